@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace kestrune {
+
+// A failure the user gets to read: the text is what the error box shows.
+class Error : public std::exception {
+public:
+    explicit Error(std::wstring message) : message_(std::move(message)) {}
+    const std::wstring& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return "kestrune::Error"; }
+
+private:
+    std::wstring message_;
+};
+
+// The system's own text for an error code, without its trailing line break
+// and full stop (the error box puts the full stop back).
+std::wstring systemErrorText(DWORD code);
+
+}  // namespace kestrune

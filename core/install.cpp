@@ -1,0 +1,36 @@
+#include "install.h"
+
+#include "game_folder.h"
+#include "payload.h"
+#include "prompts.h"
+#include "texts.h"
+
+#include <string>
+
+namespace kestrune {
+
+namespace {
+
+void installFile(const std::wstring& payloadName, const wchar_t* fileName)
+{
+    const Payload payload = Payload::open(payloadName);
+    // Joined as is: a drive root gives C:\\ET.exe, which Windows accepts.
+    writeFileAtomically(payload.bytes(), GameFolder + L"\\" + fileName);
+}
+
+}  // namespace
+
+void installVersion(bool isVersionA, Prompts& prompts)
+{
+    if (GameFolder.empty()) {
+        prompts.showMessage(texts::kNotConfigured);
+        configureGameFolder(prompts);
+        return;
+    }
+    const std::wstring letter = isVersionA ? L"a" : L"b";
+    installFile(L"ET_" + letter, L"ET.exe");
+    installFile(L"ETDED_" + letter, L"ETDED.exe");
+    prompts.showMessage(isVersionA ? texts::kInstalledA : texts::kInstalledB);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,44 @@
+// The game executables carried as RT_RCDATA resources of our own .exe, and
+// how one of them replaces a file on disk.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// A read-only view of one payload, straight in the mapped image: no copy.
+class Payload {
+public:
+    // Looks the name up without regard to case (ET_a finds ET_A); throws
+    // "Ressource ET_a non trouvée", with the name as asked, when missing.
+    static Payload open(std::wstring_view name);
+
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
+    Payload(Payload&& other) noexcept;
+    Payload& operator=(Payload&&) = delete;
+    ~Payload();
+
+    std::span<const std::byte> bytes() const noexcept { return bytes_; }
+
+private:
+    Payload(HGLOBAL resource, std::span<const std::byte> bytes) noexcept
+        : resource_(resource), bytes_(bytes) {}
+
+    HGLOBAL resource_ = nullptr;
+    std::span<const std::byte> bytes_;
+};
+
+// Replaces the file at path by exactly these bytes, or throws and leaves the
+// file as it was: the bytes go to a temporary file beside it, which is flushed
+// and then renamed over the target. Fails, as creating the file would, when
+// the target is read-only, held open by another process, or its folder is
+// missing; a short write (full disk) gives "Erreur d'écriture dans le flux".
+void writeFileAtomically(std::span<const std::byte> bytes, const std::wstring& path);
+
+}  // namespace kestrune

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+// What the game-folder and installation logic asks of the user. The main
+// window provides the real message box and file dialog; tests provide fakes.
+class Prompts {
+public:
+    // Shows an informational message and returns once it is dismissed.
+    virtual void showMessage(const std::wstring& text) = 0;
+    // Runs the file-open dialog: the chosen full file name, or nothing when
+    // the user cancels.
+    virtual std::optional<std::wstring> chooseFile() = 0;
+
+protected:
+    ~Prompts() = default;
+};
+
+}  // namespace kestrune

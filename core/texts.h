@@ -1,0 +1,67 @@
+// Every text the user can read, in one place. They are the program's own
+// French texts, kept exactly as players know them, spelling included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrune::texts {
+
+// Window
+inline constexpr wchar_t kFormCaption[] = L"kestrune (By zorvak)";
+inline constexpr wchar_t kLabelOld[] = L"La vieille version:";
+inline constexpr wchar_t kLabelNew[] = L"La nouvelle version:";
+inline constexpr wchar_t kButtonVersionA[] = L"Version A";
+inline constexpr wchar_t kButtonVersionB[] = L"Version B";
+inline constexpr wchar_t kButtonConfigure[] = L"Configurer";
+inline constexpr wchar_t kButtonHelp[] = L"?";
+
+// Message boxes; the line breaks are bare carriage returns.
+inline constexpr wchar_t kUsageHint[] =
+    L"Tout d'abord il faut configurer le logiciel (clicker sur configurer)\r"
+    L"Ensuite selectionner la version de votre choix en clickant dessus.";
+inline constexpr wchar_t kChooseGameExe[] =
+    L"Selectionner le fichier ET.exe le dans dossier de Wolfenstein\r\r"
+    L"(Par defaut: C:\\Program Files\\Wolfenstein - Enemy Territory\\ET.exe)";
+inline constexpr wchar_t kNotConfigured[] = L"Logiciel pas encore configurer!";
+inline constexpr wchar_t kInstalledA[] = L"La version A (la vieille) a été charger avec succés";
+inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été charger avec succés";
+
+// File-open dialog filter: pairs of description and pattern.
+inline constexpr wchar_t kOpenFilter[] = L"ET.exe\0ET.exe\0Tout les fichiers\0*\0";
+
+// Failures
+inline constexpr wchar_t kWriteError[] = L"Erreur d'écriture dans le flux";
+
+inline std::wstring unknownSystemError(unsigned long code)
+{
+    return L"Erreur système " + std::to_wstring(code);
+}
+
+inline std::wstring resourceNotFound(std::wstring_view name)
+{
+    return L"Ressource " + std::wstring(name) + L" non trouvée";
+}
+
+inline std::wstring cannotCreateFile(std::wstring_view fullPath, std::wstring_view systemText)
+{
+    return L"Impossible de créer le fichier \"" + std::wstring(fullPath) + L"\". " +
+           std::wstring(systemText);
+}
+
+inline std::wstring registrySetFailed(std::wstring_view valueName)
+{
+    return L"Echec à la définition des données pour '" + std::wstring(valueName) + L"'";
+}
+
+inline std::wstring registryGetFailed(std::wstring_view valueName)
+{
+    return L"Echec à l'obtention des données pour '" + std::wstring(valueName) + L"'";
+}
+
+inline std::wstring registryWrongType(std::wstring_view valueName)
+{
+    return L"Type de données incorrect pour '" + std::wstring(valueName) + L"'";
+}
+
+}  // namespace kestrune::texts

@@ -1,0 +1,77 @@
+// Move-only owners for the few Win32 handles the program holds, in the shape
+// of WIL's unique_hkey / unique_hfile: copy deleted, get(), reset(), release().
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace kestrune {
+
+// Traits: type, invalid() and close(); invalid() is a function because
+// INVALID_HANDLE_VALUE is not a constant expression.
+template <typename Traits>
+class unique_any {
+    using T = typename Traits::type;
+
+public:
+    unique_any() noexcept = default;
+    explicit unique_any(T value) noexcept : value_(value) {}
+    unique_any(const unique_any&) = delete;
+    unique_any& operator=(const unique_any&) = delete;
+    unique_any(unique_any&& other) noexcept : value_(other.release()) {}
+    unique_any& operator=(unique_any&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    ~unique_any() { reset(); }
+
+    T get() const noexcept { return value_; }
+    T* put() noexcept
+    {
+        reset();
+        return &value_;
+    }
+    explicit operator bool() const noexcept { return value_ != Traits::invalid(); }
+
+    void reset(T value = Traits::invalid()) noexcept
+    {
+        if (value_ != Traits::invalid())
+            Traits::close(value_);
+        value_ = value;
+    }
+    T release() noexcept { return std::exchange(value_, Traits::invalid()); }
+
+private:
+    T value_ = Traits::invalid();
+};
+
+namespace detail {
+template <typename T, void (*Close)(T)>
+struct null_traits {
+    using type = T;
+    static T invalid() noexcept { return nullptr; }
+    static void close(T value) noexcept { Close(value); }
+};
+inline void close_handle(HANDLE h) noexcept { ::CloseHandle(h); }
+inline void close_key(HKEY k) noexcept { ::RegCloseKey(k); }
+inline void delete_font(HFONT f) noexcept { ::DeleteObject(f); }
+inline void destroy_window(HWND w) noexcept { ::DestroyWindow(w); }
+struct file_traits {
+    using type = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) noexcept { ::CloseHandle(h); }
+};
+}  // namespace detail
+
+// CreateFileW reports failure with INVALID_HANDLE_VALUE, most other handle
+// APIs with NULL: two owners, so neither is ever tested against the wrong one.
+using unique_hfile = unique_any<detail::file_traits>;
+using unique_handle = unique_any<detail::null_traits<HANDLE, detail::close_handle>>;
+using unique_hkey = unique_any<detail::null_traits<HKEY, detail::close_key>>;
+using unique_hfont = unique_any<detail::null_traits<HFONT, detail::delete_font>>;
+using unique_hwnd = unique_any<detail::null_traits<HWND, detail::destroy_window>>;
+
+}  // namespace kestrune

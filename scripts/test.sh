@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the release (i686) and the test build (x86_64), then runs every test
+# under Wine in a throw-away prefix. Exits non-zero on any failure.
+source "$(dirname "$0")/common.sh"
+
+ensure_packages
+build i686
+build x86_64
+
+PREFIX=$BUILD/x86_64/wineprefix
+FULL_DISK=$BUILD/x86_64/full-disk
+cleanup() {
+  WINEPREFIX=$PREFIX wineserver -k 2>/dev/null || true
+  mountpoint -q "$FULL_DISK" 2>/dev/null && umount "$FULL_DISK" || true
+}
+trap cleanup EXIT
+
+echo "Preparing the Wine prefix $PREFIX"
+new_prefix "$PREFIX"
+
+# A 1 MiB drive that fills up, for the full-disk test (needs root).
+mkdir -p "$FULL_DISK"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m kestrune-full-disk "$FULL_DISK" 2>/dev/null; then
+  ln -sfn "$FULL_DISK" "$PREFIX/dosdevices/k:"
+  export KESTRUNE_FULL_DISK_DIR='K:'
+else
+  echo "Not root or no tmpfs: the full-disk test will be skipped"
+fi
+
+start_wineserver
+cd "$BUILD/x86_64"
+xvfb-run -a -s '-screen 0 1024x768x24' ctest --output-on-failure --timeout 120 "$@"

@@ -1,0 +1,178 @@
+#include "error.h"
+#include "payload.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrune::test {
+namespace {
+
+constexpr size_t kClientSize = 1286144;
+constexpr size_t kServerSize = 581632;
+
+std::vector<std::byte> bytesOf(const Payload& payload)
+{
+    return {payload.bytes().begin(), payload.bytes().end()};
+}
+
+template <typename Action>
+std::wstring failureOf(Action action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return L"(no failure)";
+}
+
+std::wstring fullPath(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    return std::wstring(buffer, length);
+}
+
+std::wstring cannotCreatePrefix(const std::wstring& path)
+{
+    return L"Impossible de créer le fichier \"" + fullPath(path) + L"\". ";
+}
+
+TEST(PayloadTest, LookupIgnoresCaseOfTheBuiltNames)
+{
+    const std::pair<const wchar_t*, size_t> cases[] = {
+        {L"ET_a", kClientSize},    {L"ET_A", kClientSize},    {L"et_b", kClientSize},
+        {L"ETDED_a", kServerSize}, {L"etded_B", kServerSize},
+    };
+    for (const auto& [name, size] : cases)
+        EXPECT_EQ(Payload::open(name).bytes().size(), size) << narrow(name);
+
+    // Each release is its own file.
+    EXPECT_NE(bytesOf(Payload::open(L"ET_a")), bytesOf(Payload::open(L"ET_b")));
+    EXPECT_NE(bytesOf(Payload::open(L"ETDED_a")), bytesOf(Payload::open(L"ETDED_b")));
+}
+
+TEST(PayloadTest, MissingPayloadIsNamedAsAskedFor)
+{
+    for (const std::wstring name : {L"ETDED_c", L"ET_", L"et"})
+        EXPECT_EQ(failureOf([&] { Payload::open(name); }), L"Ressource " + name + L" non trouvée");
+}
+
+TEST(PayloadTest, ViewPointsIntoTheImageWithoutCopying)
+{
+    const Payload payload = Payload::open(L"ET_a");
+    const auto* image = reinterpret_cast<const std::byte*>(::GetModuleHandleW(nullptr));
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_NE(::VirtualQuery(payload.bytes().data(), &region, sizeof region), 0u);
+    EXPECT_EQ(region.AllocationBase, image);
+    EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_IMAGE));
+}
+
+class WriteTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    const Payload payload = Payload::open(L"ET_b");
+    std::wstring target = dir / L"ET.exe";
+
+    void expectUntouched(const std::vector<std::byte>& before)
+    {
+        EXPECT_EQ(readFile(target), before);
+        EXPECT_EQ(dir.entries(), std::vector<std::wstring>{L"ET.exe"}) << "no stray file remains";
+    }
+};
+
+TEST_F(WriteTest, NewFileGetsExactlyThePayload)
+{
+    writeFileAtomically(payload.bytes(), target);
+    EXPECT_EQ(readFile(target), bytesOf(payload));
+    EXPECT_EQ(dir.entries(), std::vector<std::wstring>{L"ET.exe"});
+}
+
+TEST_F(WriteTest, ExistingLargerFileEndsAtThePayloadsSize)
+{
+    writeFile(target, filler(3 * kClientSize, 0xAB));
+    writeFileAtomically(payload.bytes(), target);
+    EXPECT_EQ(readFile(target), bytesOf(payload));
+    EXPECT_EQ(dir.entries(), std::vector<std::wstring>{L"ET.exe"});
+}
+
+TEST_F(WriteTest, EmptyPayloadGivesAnEmptyFile)
+{
+    writeFile(target, filler(100, 1));
+    writeFileAtomically({}, target);
+    EXPECT_TRUE(readFile(target).empty());
+}
+
+TEST_F(WriteTest, FileHeldOpenByAnotherProcessIsLeftAlone)
+{
+    const auto before = filler(4096, 0x11);
+    writeFile(target, before);
+    {
+        FileHolder game(target);
+        const std::wstring failure = failureOf([&] { writeFileAtomically(payload.bytes(), target); });
+        EXPECT_EQ(failure.rfind(cannotCreatePrefix(target), 0), 0u) << narrow(failure);
+        EXPECT_GT(failure.size(), cannotCreatePrefix(target).size()) << "ends with the system's text";
+    }
+    expectUntouched(before);
+}
+
+TEST_F(WriteTest, ReadOnlyFileIsRefused)
+{
+    const auto before = filler(4096, 0x22);
+    writeFile(target, before);
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const std::wstring failure = failureOf([&] { writeFileAtomically(payload.bytes(), target); });
+    EXPECT_EQ(failure.rfind(cannotCreatePrefix(target), 0), 0u) << narrow(failure);
+    expectUntouched(before);
+    EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(WriteTest, MissingFolderIsNamedInTheFailure)
+{
+    const std::wstring missing = dir / L"parti\\ET.exe";
+    const std::wstring failure = failureOf([&] { writeFileAtomically(payload.bytes(), missing); });
+    EXPECT_EQ(failure.rfind(cannotCreatePrefix(missing), 0), 0u) << narrow(failure);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(WriteTest, UnicodeFolderIsWritten)
+{
+    const std::wstring folder = dir / L"Jeux vidéo Ω 日本";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    writeFileAtomically(payload.bytes(), folder + L"\\ET.exe");
+    EXPECT_EQ(readFile(folder + L"\\ET.exe"), bytesOf(payload));
+}
+
+// Needs a small drive that fills up: scripts/test.sh mounts a 1 MiB tmpfs as
+// a Wine drive when it runs as root, and names it in KESTRUNE_FULL_DISK_DIR.
+TEST(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
+{
+    const char* drive = std::getenv("KESTRUNE_FULL_DISK_DIR");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_FULL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    const std::wstring folder(drive, drive + std::strlen(drive));
+    const std::wstring target = folder + L"\\ET.exe";
+    const auto before = filler(64 * 1024, 0x33);
+    writeFile(target, before);
+
+    const Payload payload = Payload::open(L"ET_a");
+    ASSERT_GT(payload.bytes().size(), 1024u * 1024u) << "the payload must not fit on the drive";
+    EXPECT_EQ(failureOf([&] { writeFileAtomically(payload.bytes(), target); }),
+              L"Erreur d'écriture dans le flux");
+    EXPECT_EQ(readFile(target), before);
+
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*.tmp").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "temporary file left behind";
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    ::DeleteFileW(target.c_str());
+}
+
+}  // namespace
+}  // namespace kestrune::test

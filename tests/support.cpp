@@ -1,0 +1,219 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrune::test {
+
+namespace {
+
+void removeTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring child = path + L"\\" + name;
+            ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(child);
+            else
+                ::DeleteFileW(child.c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+
+struct Pipe {
+    unique_handle read;
+    unique_handle write;
+};
+
+// A pipe whose end `inherited` the child gets.
+Pipe makePipe(bool childReads)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &inherit, 0))
+        throw std::runtime_error("CreatePipe failed");
+    Pipe pipe{unique_handle(read), unique_handle(write)};
+    // Only the child's end stays inheritable.
+    ::SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION info{};
+    std::wstring mutableLine = commandLine;
+    if (!::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("CreateProcess failed: " + narrow(commandLine));
+    ::CloseHandle(info.hThread);
+    return unique_handle(info.hProcess);
+}
+
+std::string readAll(HANDLE pipe)
+{
+    std::string text;
+    char buffer[512];
+    DWORD read = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read)
+        text.append(buffer, read);
+    return text;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir(const std::wstring& hint)
+{
+    static unsigned counter = 0;
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        throw std::runtime_error("GetTempPath failed");
+    path_ = std::wstring(temp, length) + hint + L"-" + std::to_wstring(::GetCurrentProcessId()) +
+            L"-" + std::to_wstring(++counter);
+    removeTree(path_);
+    if (!::CreateDirectoryW(path_.c_str(), nullptr))
+        throw std::runtime_error("CreateDirectory failed: " + narrow(path_));
+}
+
+ScratchDir::~ScratchDir() { removeTree(path_); }
+
+std::vector<std::wstring> ScratchDir::entries() const
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((path_ + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::byte> readFile(const std::wstring& path)
+{
+    unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        throw std::runtime_error("cannot open " + narrow(path));
+    LARGE_INTEGER size;
+    ::GetFileSizeEx(file.get(), &size);
+    std::vector<std::byte> bytes(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size()))
+        throw std::runtime_error("cannot read " + narrow(path));
+    return bytes;
+}
+
+void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes)
+{
+    unique_hfile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || (!bytes.empty() && (!::WriteFile(file.get(), bytes.data(),
+                                                  static_cast<DWORD>(bytes.size()), &written,
+                                                  nullptr) ||
+                                     written != bytes.size())))
+        throw std::runtime_error("cannot write " + narrow(path));
+}
+
+std::vector<std::byte> filler(size_t size, unsigned char value)
+{
+    return std::vector<std::byte>(size, std::byte{value});
+}
+
+void deleteSettings()
+{
+    const LSTATUS status = ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\zorvak");
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\zorvak");
+}
+
+bool settingsKeyExists()
+{
+    unique_hkey key;
+    return ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\zorvak\\kestrune", 0, KEY_READ,
+                           key.put()) == ERROR_SUCCESS;
+}
+
+std::wstring moduleDir()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+RunResult runAndCapture(const std::wstring& commandLine)
+{
+    Pipe output = makePipe(false);
+    unique_handle process = startProcess(commandLine, nullptr, output.write.get());
+    output.write.reset();
+    std::string text = readAll(output.read.get());
+    if (::WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.get(), 1);
+        throw std::runtime_error("timed out: " + narrow(commandLine));
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    return {code, text};
+}
+
+FileHolder::FileHolder(const std::wstring& path)
+{
+    Pipe input = makePipe(true);
+    Pipe output = makePipe(false);
+    process_ = startProcess(L"\"" + moduleDir() + L"\\file_holder.exe\" \"" + path + L"\"",
+                            input.read.get(), output.write.get());
+    input_ = std::move(input.write);
+    output.write.reset();
+    // The holder prints "ready" once it has the file, then nothing until it
+    // exits, so this read returns within its own 60 s bound.
+    char buffer[64] = {};
+    DWORD read = 0;
+    ::ReadFile(output.read.get(), buffer, sizeof buffer - 1, &read, nullptr);
+    if (std::string(buffer).rfind("ready", 0) != 0)
+        throw std::runtime_error("file_holder failed: " + std::string(buffer));
+}
+
+FileHolder::~FileHolder()
+{
+    input_.reset();  // the holder's cue to close the file and exit
+    if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process_.get(), 1);
+}
+
+std::string narrow(const std::wstring& text)
+{
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(size, '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          size, nullptr, nullptr);
+    return result;
+}
+
+}  // namespace kestrune::test

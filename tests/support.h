@@ -1,0 +1,64 @@
+// Helpers shared by the tests: scratch folders, files, the settings key and
+// child processes, all real (under Wine in a throw-away prefix).
+#pragma once
+
+#include "unique.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrune::test {
+
+// A fresh folder under %TEMP%, removed with everything in it at the end.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::wstring& hint = L"kestrune-test");
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir();
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+    // The names of the entries in the folder, sorted.
+    std::vector<std::wstring> entries() const;
+
+private:
+    std::wstring path_;
+};
+
+std::vector<std::byte> readFile(const std::wstring& path);
+void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes);
+std::vector<std::byte> filler(size_t size, unsigned char value);
+
+// Removes HKCU\Software\zorvak, so each case starts as on a new machine.
+void deleteSettings();
+bool settingsKeyExists();
+
+// The folder of the running test executable (helpers are built beside it).
+std::wstring moduleDir();
+
+struct RunResult {
+    DWORD exitCode;
+    std::string output;
+};
+// Runs a command line and captures its standard output, waiting 20 s at most.
+RunResult runAndCapture(const std::wstring& commandLine);
+
+// Another process holding a file open with no sharing, like a running game.
+class FileHolder {
+public:
+    explicit FileHolder(const std::wstring& path);
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    ~FileHolder();
+
+private:
+    unique_handle process_;
+    unique_handle input_;
+};
+
+std::string narrow(const std::wstring& text);
+
+}  // namespace kestrune::test
