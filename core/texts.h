@@ -31,6 +31,7 @@ inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été ch
 inline constexpr wchar_t kOpenFilter[] = L"ET.exe\0ET.exe\0Tout les fichiers\0*\0";
 
 // Failures
+inline constexpr wchar_t kOutOfMemory[] = L"Mémoire insuffisante";
 inline constexpr wchar_t kWriteError[] = L"Erreur d'écriture dans le flux";
 
 inline std::wstring unknownSystemError(unsigned long code)

@@ -4,8 +4,8 @@
 source "$(dirname "$0")/common.sh"
 
 ensure_packages
-build i686
-build x86_64
+build i686 -DKESTRUNE_TESTS=ON
+build x86_64 -DKESTRUNE_TESTS=ON
 
 PREFIX=$BUILD/x86_64/wineprefix
 FULL_DISK=$BUILD/x86_64/full-disk
@@ -27,6 +27,9 @@ else
   echo "Not root or no tmpfs: the full-disk test will be skipped"
 fi
 
-start_wineserver
+# One X server for the whole run; Wine's services must start inside it, or
+# the prefix's desktop has no display and no window can be created.
 cd "$BUILD/x86_64"
-xvfb-run -a -s '-screen 0 1024x768x24' ctest --output-on-failure --timeout 120 "$@"
+xvfb-run -a -s '-screen 0 1024x768x24' bash -c \
+  'source "$0" && start_wineserver && ctest --output-on-failure --timeout 120 "$@"' \
+  "$ROOT/scripts/common.sh" "$@"

@@ -20,19 +20,6 @@ protected:
     }
     void TearDown() override { deleteSettings(); }
 
-    // Stores raw data under et_pos, as another program (or an older copy of
-    // this one) might have left it.
-    static void setRawValue(DWORD type, const void* data, DWORD bytes)
-    {
-        unique_hkey key;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                    nullptr, key.put(), nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(::RegSetValueExW(key.get(), kGameFolderValue, 0, type,
-                                   static_cast<const BYTE*>(data), bytes),
-                  ERROR_SUCCESS);
-    }
-
     static std::wstring loadFailure()
     {
         try {
@@ -101,7 +88,7 @@ TEST_F(GameFolderTest, LoadTakesStringsAsStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.data));
-        setRawValue(c.type, c.data.data(), static_cast<DWORD>(c.data.size() * sizeof(wchar_t)));
+        setRawGameFolderValue(c.type, c.data.data(), static_cast<DWORD>(c.data.size() * sizeof(wchar_t)));
         GameFolder = L"stale";
         loadGameFolder();
         EXPECT_EQ(GameFolder, c.expected);
@@ -112,11 +99,11 @@ TEST_F(GameFolderTest, LoadRejectsOtherValueTypes)
 {
     const DWORD number = 42;
     const unsigned char binary[] = {'C', 0, ':', 0, 0, 0};
-    setRawValue(REG_DWORD, &number, sizeof number);
+    setRawGameFolderValue(REG_DWORD, &number, sizeof number);
     EXPECT_EQ(loadFailure(), L"Type de données incorrect pour 'et_pos'");
     EXPECT_TRUE(GameFolder.empty());
 
-    setRawValue(REG_BINARY, binary, sizeof binary);
+    setRawGameFolderValue(REG_BINARY, binary, sizeof binary);
     EXPECT_EQ(loadFailure(), L"Type de données incorrect pour 'et_pos'");
     EXPECT_TRUE(GameFolder.empty());
 }

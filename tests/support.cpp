@@ -159,6 +159,26 @@ bool settingsKeyExists()
                            key.put()) == ERROR_SUCCESS;
 }
 
+void setRawGameFolderValue(DWORD type, const void* data, DWORD bytes)
+{
+    unique_hkey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\zorvak\\kestrune", 0, nullptr, 0,
+                          KEY_ALL_ACCESS, nullptr, key.put(), nullptr) != ERROR_SUCCESS ||
+        ::RegSetValueExW(key.get(), L"et_pos", 0, type, static_cast<const BYTE*>(data), bytes) !=
+            ERROR_SUCCESS)
+        throw std::runtime_error("cannot set et_pos");
+}
+
+std::optional<std::wstring> storedGameFolderValue()
+{
+    wchar_t data[1024] = {};
+    DWORD bytes = sizeof data - sizeof(wchar_t);
+    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\zorvak\\kestrune", L"et_pos", RRF_RT_REG_SZ,
+                       nullptr, data, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(data);
+}
+
 std::wstring moduleDir()
 {
     std::wstring path(32768, L'\0');

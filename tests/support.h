@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ std::vector<std::byte> filler(size_t size, unsigned char value);
 // Removes HKCU\Software\zorvak, so each case starts as on a new machine.
 void deleteSettings();
 bool settingsKeyExists();
+// Stores raw data under et_pos, as another program (or an older copy of this
+// one) might have left it.
+void setRawGameFolderValue(DWORD type, const void* data, DWORD bytes);
+// The stored et_pos string, or nothing when there is no such value.
+std::optional<std::wstring> storedGameFolderValue();
 
 // The folder of the running test executable (helpers are built beside it).
 std::wstring moduleDir();

@@ -1,0 +1,279 @@
+#include "Unit1.h"
+
+#include "application.h"
+#include "error.h"
+#include "game_folder.h"
+#include "install.h"
+#include "texts.h"
+
+#include <commdlg.h>
+
+#include <new>
+#include <vector>
+
+namespace kestrune {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+
+// Designed at 96 dpi with a font whose "0" is 13 pixels high.
+constexpr int kDesignDpi = 96;
+constexpr int kDesignFontHeight = -11;
+constexpr int kDesignTextHeight = 13;
+constexpr SIZE kDesignClient = {233, 97};
+
+struct ControlLayout {
+    HWND TForm1::*control;
+    const wchar_t* windowClass;
+    const wchar_t* caption;
+    int left, top, width, height;  // a label's size comes from its caption
+    void (TForm1::*onClick)(TForm1*);
+};
+
+// Created in this order, which is also the tab order of the buttons.
+const ControlLayout kLayout[] = {
+    {&TForm1::Button1, L"BUTTON", texts::kButtonConfigure, 8, 64, 185, 25, &TForm1::Button1Click},
+    {&TForm1::Button2, L"BUTTON", texts::kButtonVersionA, 8, 16, 105, 41, &TForm1::Button2Click},
+    {&TForm1::Button3, L"BUTTON", texts::kButtonVersionB, 120, 16, 105, 41, &TForm1::Button3Click},
+    {&TForm1::Button4, L"BUTTON", texts::kButtonHelp, 200, 64, 25, 25, &TForm1::Button4Click},
+    {&TForm1::Label1, L"STATIC", texts::kLabelOld, 8, 0, 81, 13, nullptr},
+    {&TForm1::Label2, L"STATIC", texts::kLabelNew, 120, 0, 95, 13, nullptr},
+};
+constexpr int kFirstControlId = 100;
+
+// Scales design pixels by the height of "0" in the window's font, as a
+// larger font setting calls for.
+class Scaler {
+public:
+    Scaler(HFONT font)
+    {
+        const HDC dc = ::GetDC(nullptr);
+        const HGDIOBJ previous = ::SelectObject(dc, font);
+        SIZE zero{};
+        ::GetTextExtentPoint32W(dc, L"0", 1, &zero);
+        ::SelectObject(dc, previous);
+        ::ReleaseDC(nullptr, dc);
+        textHeight_ = zero.cy > 0 ? zero.cy : kDesignTextHeight;
+    }
+    int operator()(int design) const
+    {
+        return textHeight_ == kDesignTextHeight ? design
+                                                : ::MulDiv(design, textHeight_, kDesignTextHeight);
+    }
+
+private:
+    int textHeight_;
+};
+
+HFONT createFormFont()
+{
+    const HDC dc = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
+    ::ReleaseDC(nullptr, dc);
+    const int height = dpi == kDesignDpi ? kDesignFontHeight : ::MulDiv(kDesignFontHeight, dpi, kDesignDpi);
+    return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+SIZE captionSize(HFONT font, const wchar_t* caption)
+{
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
+void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass);
+}
+
+std::wstring failureText(const std::exception& failure)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&failure))
+        return error->message();
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return texts::kOutOfMemory;
+    const std::string what = failure.what();
+    return std::wstring(what.begin(), what.end());
+}
+
+}  // namespace
+
+std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
+{
+    // Room for the longest path Windows knows, not just MAX_PATH.
+    std::vector<wchar_t> file(32768, L'\0');
+    fileName_.copy(file.data(), file.size() - 1);
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = texts::kOpenFilter;
+    dialog.nFilterIndex = filterIndex_;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (!::GetOpenFileNameW(&dialog))
+        return std::nullopt;
+    fileName_ = file.data();
+    filterIndex_ = dialog.nFilterIndex;
+    return fileName_;
+}
+
+TForm1::TForm1(TApplication& application) : application_(application), font_(createFormFont())
+{
+    registerWindowClass(application.instance(), windowProc);
+    const Scaler scale(font_.get());
+    RECT frame{0, 0, scale(kDesignClient.cx), scale(kDesignClient.cy)};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    window_ = ::CreateWindowExW(kExStyle, kWindowClass, texts::kFormCaption, kStyle,
+                                (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                application.handle(), nullptr, application.instance(), this);
+    if (!window_)
+        throw Error(systemErrorText(::GetLastError()));
+    createControls();
+
+    try {
+        FormCreate(this);
+    } catch (const std::exception& failure) {
+        // Shown, then the window comes up all the same, not configured.
+        application_.showError(failureText(failure));
+    }
+}
+
+void TForm1::createControls()
+{
+    const Scaler scale(font_.get());
+    int id = kFirstControlId;
+    for (const ControlLayout& layout : kLayout) {
+        const bool isButton = layout.onClick != nullptr;
+        SIZE size{scale(layout.width), scale(layout.height)};
+        if (!isButton)
+            size = captionSize(font_.get(), layout.caption);
+        const DWORD style = WS_CHILD | WS_VISIBLE | (isButton ? WS_TABSTOP | BS_PUSHBUTTON : SS_LEFT);
+        const HWND control = ::CreateWindowExW(
+            0, layout.windowClass, layout.caption, style, scale(layout.left), scale(layout.top),
+            size.cx, size.cy, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)),
+            application_.instance(), nullptr);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        this->*layout.control = control;
+    }
+    savedFocus_ = Button1;
+}
+
+void TForm1::Close() { ::DestroyWindow(window_); }
+
+void TForm1::Button1Click(TForm1*) { configureGameFolder(*this); }
+
+void TForm1::FormCreate(TForm1*) { loadGameFolder(); }
+
+void TForm1::Button2Click(TForm1*)
+{
+    versionA(true);
+    Close();
+}
+
+void TForm1::versionA(bool IsVersionA) { installVersion(IsVersionA, *this); }
+
+void TForm1::Button3Click(TForm1*)
+{
+    versionA(false);
+    Close();
+}
+
+void TForm1::Button4Click(TForm1*) { showMessage(texts::kUsageHint); }
+
+void TForm1::showMessage(const std::wstring& text) { application_.showMessage(text); }
+
+std::optional<std::wstring> TForm1::chooseFile() { return OpenDialog1.Execute(window_); }
+
+LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    // No exception may unwind through the system's code: every failure of a
+    // handler ends here, is shown, and the window carries on.
+    try {
+        return self->handleMessage(message, wParam, lParam);
+    } catch (const std::exception& failure) {
+        try {
+            self->application_.showError(failureText(failure));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam)
+            onCommand(reinterpret_cast<HWND>(lParam));
+        else if (LOWORD(wParam) == IDOK)
+            onCommand(::GetFocus());  // Enter, on whichever button has the focus
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+        onActivate(wParam);
+        return 0;
+    case WM_DESTROY:
+        window_ = nullptr;
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TForm1::onCommand(HWND control)
+{
+    for (const ControlLayout& layout : kLayout) {
+        if (layout.onClick && this->*layout.control == control) {
+            (this->*layout.onClick)(this);
+            return;
+        }
+    }
+}
+
+// The focus goes back to the button that had it when the window is
+// activated again (after a message box, or from another program).
+void TForm1::onActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus && ::IsChild(window_, focus))
+            savedFocus_ = focus;
+    } else if (savedFocus_) {
+        ::SetFocus(savedFocus_);
+    }
+}
+
+}  // namespace kestrune

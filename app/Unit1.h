@@ -1,0 +1,72 @@
+// The main window: two labels, four buttons and the file-open dialog.
+#pragma once
+
+#include "prompts.h"
+#include "unique.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+class TApplication;
+
+// The system's file-open dialog; it offers the last confirmed file and
+// filter entry again the next time it opens in the same run.
+class TOpenDialog {
+public:
+    // The chosen full file name, or nothing when cancelled.
+    std::optional<std::wstring> Execute(HWND owner);
+
+private:
+    std::wstring fileName_;
+    DWORD filterIndex_ = 1;
+};
+
+class TForm1 final : public Prompts {
+public:
+    explicit TForm1(TApplication& application);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND handle() const { return window_; }
+    void Show();
+    void Close();
+
+    // Components
+    HWND Button1 = nullptr;
+    HWND Button2 = nullptr;
+    HWND Button3 = nullptr;
+    TOpenDialog OpenDialog1;
+    HWND Button4 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+
+    // Event handlers
+    void Button1Click(TForm1* Sender);
+    void FormCreate(TForm1* Sender);
+    void Button2Click(TForm1* Sender);
+    void versionA(bool IsVersionA);
+    void Button3Click(TForm1* Sender);
+    void Button4Click(TForm1* Sender);
+
+    // Prompts
+    void showMessage(const std::wstring& text) override;
+    std::optional<std::wstring> chooseFile() override;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void onCommand(HWND control);
+    void onActivate(WPARAM wParam);
+
+    TApplication& application_;
+    HWND window_ = nullptr;
+    unique_hfont font_;
+    HWND savedFocus_ = nullptr;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,56 @@
+// The application object: its title and icon, the hidden owner window that
+// carries the taskbar button, and the two boxes every part of the program
+// uses to speak to the player.
+#pragma once
+
+#include "unique.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+class TApplication {
+public:
+    explicit TApplication(HINSTANCE instance);
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    HINSTANCE instance() const { return instance_; }
+    HWND handle() const { return window_.get(); }
+    const std::wstring& title() const { return title_; }
+    HICON icon() const { return icon_; }
+
+    // Informational box: no icon, a single OK, centred on the screen.
+    void showMessage(const std::wstring& text);
+    // Error box: the failure's text, given a full stop unless it already ends
+    // in one (or in anything that sorts before it), with the error icon.
+    void showError(const std::wstring& text);
+
+    // Shows the main window and runs the message loop until it is destroyed.
+    void run(HWND mainWindow);
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    int modalBox(const std::wstring& text, UINT flags);
+
+    HINSTANCE instance_;
+    std::wstring title_;
+    HICON icon_;
+    unique_hwnd window_;
+    HWND mainWindow_ = nullptr;
+};
+
+// "kestrune.exe" gives "kestrune", "SELECTEUR.V2.EXE" gives "Selecteur": the
+// file name up to its first dot, lower case after the first character.
+std::wstring titleFromExecutableName(std::wstring_view path);
+
+// The error box's text: a full stop is appended when the last character sorts
+// after "." (so not after ".", "!", "'", ")" or a space).
+std::wstring withFullStop(std::wstring text);
+
+extern TApplication* Application;
+
+}  // namespace kestrune

@@ -1,0 +1,323 @@
+#include "gui_driver.h"
+
+#include "support.h"
+
+#include <stdexcept>
+
+namespace kestrune::test {
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 15000;
+constexpr int kFileNameCombo = 0x47c;  // cmb13
+constexpr int kFileNameEdit = 0x480;   // edt1, older dialogs
+constexpr int kFilterCombo = 0x470;    // cmb1
+constexpr int kMessageText = 0xFFFF;
+
+template <typename Probe>
+auto waitFor(Probe probe, const char* what) -> decltype(probe())
+{
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        if (auto found = probe())
+            return found;
+        if (::GetTickCount() - started > kTimeoutMs)
+            throw std::runtime_error(std::string("timed out waiting for ") + what);
+        ::Sleep(10);
+    }
+}
+
+struct Search {
+    DWORD processId;
+    bool (*matches)(HWND);
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findTopLevel(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<Search*>(param);
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    if (processId == search->processId && ::IsWindowVisible(window) && search->matches(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool isMainWindow(HWND window) { return windowClass(window) == L"TForm1"; }
+
+bool isMessageBox(HWND window)
+{
+    return windowClass(window) == L"#32770" && ::GetDlgItem(window, kMessageText);
+}
+
+struct Children {
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK collectChild(HWND window, LPARAM param)
+{
+    reinterpret_cast<Children*>(param)->windows.push_back(window);
+    return TRUE;
+}
+
+// The file-name box: an Edit somewhere inside the cmb13 combo (a ComboBoxEx
+// under Wine), or edt1 in older dialogs.
+HWND fileNameEdit(HWND dialog)
+{
+    if (HWND combo = ::GetDlgItem(dialog, kFileNameCombo)) {
+        Children inside;
+        ::EnumChildWindows(combo, collectChild, reinterpret_cast<LPARAM>(&inside));
+        for (HWND child : inside.windows)
+            if (windowClass(child) == L"Edit")
+                return child;
+        return nullptr;
+    }
+    return ::GetDlgItem(dialog, kFileNameEdit);
+}
+
+bool isFileDialog(HWND window)
+{
+    return windowClass(window) == L"#32770" && fileNameEdit(window);
+}
+
+LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        throw std::runtime_error("window did not answer a message");
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+bool eventually(const std::function<bool()>& condition)
+{
+    const DWORD started = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - started > 5000)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+std::wstring windowText(HWND window)
+{
+    const auto length = sendBounded(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const auto copied =
+        sendBounded(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+std::wstring windowClass(HWND window)
+{
+    wchar_t name[256];
+    const int length = ::GetClassNameW(window, name, 256);
+    return std::wstring(name, length > 0 ? length : 0);
+}
+
+RECT childRect(HWND control)
+{
+    RECT rect;
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+RunningProgram::RunningProgram(const std::wstring& exe)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info))
+        throw std::runtime_error("cannot start the program");
+    ::CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    processId_ = info.dwProcessId;
+    threadId_ = info.dwThreadId;
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(process_.get(), 99);
+        ::WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+// What the program shows, for the message of a failed wait.
+std::string RunningProgram::describeWindows()
+{
+    Children all;
+    ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
+    std::wstring text;
+    for (HWND window : all.windows) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (processId != processId_ || !::IsWindowVisible(window))
+            continue;
+        text += L"\n  " + windowClass(window) + L" \"" + windowText(window) + L"\"";
+        Children children;
+        ::EnumChildWindows(window, collectChild, reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children.windows)
+            text += L"\n    " + windowClass(child) + L" id " +
+                    std::to_wstring(::GetDlgCtrlID(child)) + L" \"" + windowText(child) + L"\"";
+    }
+    return narrow(text);
+}
+
+HWND RunningProgram::waitForWindow(bool (*matches)(HWND), const char* what)
+{
+    try {
+        return find(matches, what);
+    } catch (const std::runtime_error& timeout) {
+        throw std::runtime_error(timeout.what() + std::string("; the program shows:") + describeWindows());
+    }
+}
+
+HWND RunningProgram::find(bool (*matches)(HWND), const char* what)
+{
+    return waitFor(
+        [&]() -> HWND {
+            Search search{processId_, matches};
+            ::EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
+            if (!search.found && ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0)
+                throw std::runtime_error(std::string("the program ended while waiting for ") + what);
+            return search.found;
+        },
+        what);
+}
+
+void RunningProgram::waitUntilGone(HWND window, const char* what)
+{
+    waitFor([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, what);
+}
+
+HWND RunningProgram::mainWindow() { return waitForWindow(isMainWindow, "the main window"); }
+
+HWND RunningProgram::button(const std::wstring& caption)
+{
+    Children children;
+    ::EnumChildWindows(mainWindow(), collectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children.windows)
+        if (windowClass(child) == L"Button" && windowText(child) == caption)
+            return child;
+    throw std::runtime_error("no such button");
+}
+
+HWND RunningProgram::focus()
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ::GetGUIThreadInfo(threadId_, &info);
+    return info.hwndFocus;
+}
+
+void RunningProgram::click(const std::wstring& caption)
+{
+    ::PostMessageW(button(caption), BM_CLICK, 0, 0);
+}
+
+void RunningProgram::pressKey(HWND target, WORD key)
+{
+    // Posted to the focused control, so it goes through the program's own
+    // message loop and its dialog-style keyboard handling.
+    const UINT scan = ::MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    ::PostMessageW(target, WM_KEYDOWN, key, 1 | (scan << 16));
+    ::PostMessageW(target, WM_KEYUP, key, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void RunningProgram::closeMainWindow()
+{
+    ::PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+BoxContent RunningProgram::box()
+{
+    const HWND box = waitForWindow(isMessageBox, "a message box");
+    BoxContent content;
+    content.caption = windowText(box);
+    content.text = windowText(::GetDlgItem(box, kMessageText));
+    Children children;
+    ::EnumChildWindows(box, collectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children.windows) {
+        if (!::IsWindowVisible(child))
+            continue;
+        const std::wstring name = windowClass(child);
+        if (name == L"Button")
+            content.buttons.push_back(windowText(child));
+        else if (name == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                 sendBounded(child, STM_GETICON, 0, 0))
+            content.hasIcon = true;
+    }
+    return content;
+}
+
+void RunningProgram::dismissBox()
+{
+    const HWND box = waitForWindow(isMessageBox, "a message box");
+    ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    waitUntilGone(box, "the message box to close");
+}
+
+BoxContent RunningProgram::readAndDismissBox()
+{
+    BoxContent content = box();
+    dismissBox();
+    return content;
+}
+
+HWND RunningProgram::fileDialog() { return waitForWindow(isFileDialog, "the file dialog"); }
+
+std::wstring RunningProgram::fileDialogName() { return windowText(fileNameEdit(fileDialog())); }
+
+int RunningProgram::fileDialogFilterIndex()
+{
+    return static_cast<int>(sendBounded(::GetDlgItem(fileDialog(), kFilterCombo), CB_GETCURSEL, 0, 0));
+}
+
+void RunningProgram::selectFileDialogFilter(int index)
+{
+    const HWND dialog = fileDialog();
+    const HWND combo = ::GetDlgItem(dialog, kFilterCombo);
+    sendBounded(combo, CB_SETCURSEL, index, 0);
+    sendBounded(dialog, WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELENDOK),
+                reinterpret_cast<LPARAM>(combo));
+}
+
+void RunningProgram::confirmFileDialog(const std::wstring& fileName)
+{
+    const HWND dialog = fileDialog();
+    sendBounded(fileNameEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    waitUntilGone(dialog, "the file dialog to close");
+}
+
+void RunningProgram::cancelFileDialog()
+{
+    const HWND dialog = fileDialog();
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    waitUntilGone(dialog, "the file dialog to close");
+}
+
+bool RunningProgram::hasExited(DWORD timeoutMs)
+{
+    return ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD RunningProgram::exitCode(DWORD timeoutMs)
+{
+    if (!hasExited(timeoutMs))
+        throw std::runtime_error("the program did not end");
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+}  // namespace kestrune::test

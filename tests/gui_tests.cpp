@@ -1,0 +1,281 @@
+// End-to-end: the real kestrune.exe in a real window, driven from outside.
+#include "game_folder.h"
+#include "gui_driver.h"
+#include "payload.h"
+#include "support.h"
+#include "texts.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune::test {
+namespace {
+
+std::vector<std::byte> payloadBytes(const wchar_t* name)
+{
+    const Payload payload = Payload::open(name);
+    return {payload.bytes().begin(), payload.bytes().end()};
+}
+
+std::wstring builtProgram() { return moduleDir() + L"\\..\\app\\kestrune.exe"; }
+
+bool startsWith(const std::wstring& text, const std::wstring& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+class GuiTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-gui"};
+    const std::vector<std::byte> oldClient = filler(3000, 0xC1);
+    const std::vector<std::byte> oldServer = filler(5000, 0x5E);
+
+    void SetUp() override
+    {
+        deleteSettings();
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+    }
+    void TearDown() override { deleteSettings(); }
+
+    void expectGameUntouched()
+    {
+        EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+    }
+
+    static void expectMessage(const BoxContent& box, const std::wstring& text,
+                              const std::wstring& title = L"kestrune")
+    {
+        EXPECT_EQ(box.caption, title);
+        EXPECT_EQ(box.text, text);
+        EXPECT_FALSE(box.hasIcon);
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    }
+};
+
+TEST_F(GuiTest, WindowLayoutAndFocus)
+{
+    RunningProgram program(builtProgram());
+    const HWND form = program.mainWindow();
+    EXPECT_EQ(windowText(form), L"kestrune (By zorvak)");
+
+    const LONG style = ::GetWindowLongW(form, GWL_STYLE);
+    const LONG exStyle = ::GetWindowLongW(form, GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+
+    RECT client;
+    ::GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 233);
+    EXPECT_EQ(client.bottom, 97);
+
+    // Centred on the screen.
+    RECT frame;
+    ::GetWindowRect(form, &frame);
+    EXPECT_NEAR((frame.left + frame.right) / 2, ::GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    struct Expected {
+        const wchar_t* caption;
+        RECT rect;
+    };
+    const Expected buttons[] = {
+        {L"Version A", {8, 16, 113, 57}},
+        {L"Version B", {120, 16, 225, 57}},
+        {L"Configurer", {8, 64, 193, 89}},
+        {L"?", {200, 64, 225, 89}},
+    };
+    for (const Expected& expected : buttons) {
+        const RECT rect = childRect(program.button(expected.caption));
+        EXPECT_TRUE(EqualRect(&rect, &expected.rect))
+            << narrow(expected.caption) << ": " << rect.left << "," << rect.top << ","
+            << rect.right << "," << rect.bottom;
+    }
+    // Labels stand at their place, sized to their captions.
+    for (const auto& [caption, left] : {std::pair{L"La vieille version:", 8},
+                                        std::pair{L"La nouvelle version:", 120}}) {
+        const HWND label = ::FindWindowExW(form, nullptr, L"Static", caption);
+        ASSERT_TRUE(label) << narrow(caption);
+        const RECT rect = childRect(label);
+        EXPECT_EQ(rect.left, left);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_GT(rect.right - rect.left, 40);
+        EXPECT_GE(rect.bottom - rect.top, 12);
+    }
+
+    // Focus starts on Configurer; Tab follows Configurer, A, B, ?, and back.
+    const HWND order[] = {program.button(L"Configurer"), program.button(L"Version A"),
+                          program.button(L"Version B"), program.button(L"?"),
+                          program.button(L"Configurer")};
+    EXPECT_EQ(program.focus(), order[0]);
+    for (size_t i = 1; i < std::size(order); ++i) {
+        program.pressKey(program.focus(), VK_TAB);
+        EXPECT_TRUE(eventually([&] { return program.focus() == order[i]; }))
+            << "after " << i << " Tab presses";
+    }
+
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+TEST_F(GuiTest, ApplicationWindowCarriesTheTitle)
+{
+    // The title comes from the executable's own name.
+    ScratchDir copies{L"kestrune-copies"};
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"kestrune.exe", L"kestrune"},
+        {L"SELECTEUR.V2.EXE", L"Selecteur"},
+    };
+    for (const auto& [fileName, title] : cases) {
+        SCOPED_TRACE(narrow(fileName));
+        ASSERT_TRUE(::CopyFileW(builtProgram().c_str(), (copies / fileName).c_str(), FALSE));
+        RunningProgram program(copies / fileName);
+        const HWND form = program.mainWindow();
+
+        const HWND owner = ::GetWindow(form, GW_OWNER);
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(windowClass(owner), L"TApplication");
+        EXPECT_EQ(windowText(owner), title);
+        EXPECT_TRUE(::IsWindowVisible(owner));
+        RECT rect;
+        ::GetWindowRect(owner, &rect);
+        EXPECT_EQ(rect.right - rect.left, 0);
+        EXPECT_EQ(rect.bottom - rect.top, 0);
+
+        program.click(L"?");
+        expectMessage(program.readAndDismissBox(), texts::kUsageHint, title);
+        program.closeMainWindow();
+        EXPECT_EQ(program.exitCode(), 0u);
+    }
+    EXPECT_FALSE(storedGameFolderValue());
+}
+
+TEST_F(GuiTest, KeyboardPressesTheFocusedButton)
+{
+    RunningProgram program(builtProgram());
+    const HWND help = program.button(L"?");
+    ::PostMessageW(help, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));  // focus it as a click would
+    ::PostMessageW(help, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    expectMessage(program.readAndDismissBox(), texts::kUsageHint);
+
+    for (const WORD key : {VK_RETURN, VK_SPACE}) {
+        program.pressKey(help, key);
+        expectMessage(program.readAndDismissBox(), texts::kUsageHint);
+    }
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+TEST_F(GuiTest, VersionWithoutFolderAsksForItThenEnds)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        deleteSettings();
+        RunningProgram program(builtProgram());
+        program.click(L"Version B");
+        expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
+        expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
+        if (confirm)
+            program.confirmFileDialog(game / L"ET.exe");
+        else
+            program.cancelFileDialog();
+
+        EXPECT_EQ(program.exitCode(), 0u);
+        expectGameUntouched();
+        if (confirm)
+            EXPECT_EQ(storedGameFolderValue(), game.path());
+        else
+            EXPECT_FALSE(storedGameFolderValue());
+    }
+}
+
+TEST_F(GuiTest, ConfigureThenInstall)
+{
+    RunningProgram program(builtProgram());
+    program.click(L"Configurer");
+    expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
+    EXPECT_EQ(program.fileDialogFilterIndex(), 0);
+    program.selectFileDialogFilter(1);
+    program.confirmFileDialog(game / L"ET.exe");
+    EXPECT_TRUE(eventually([&] { return storedGameFolderValue() == game.path(); }));
+    EXPECT_FALSE(program.hasExited(0));
+
+    // The dialog offers the last choice again, and cancelling it keeps the folder.
+    program.click(L"Configurer");
+    program.dismissBox();
+    EXPECT_EQ(program.fileDialogFilterIndex(), 1);
+    const std::wstring offered = program.fileDialogName();
+    EXPECT_TRUE(offered == L"ET.exe" || offered == game / L"ET.exe") << narrow(offered);
+    program.cancelFileDialog();
+    EXPECT_EQ(storedGameFolderValue(), game.path());
+
+    program.click(L"Version A");
+    expectMessage(program.readAndDismissBox(), texts::kInstalledA);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+}
+
+TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
+{
+    storeGameFolder(game.path());
+    RunningProgram program(builtProgram());
+    {
+        FileHolder gameRunning(game / L"ET.exe");
+        program.click(L"Version B");
+        const BoxContent box = program.readAndDismissBox();
+        EXPECT_EQ(box.caption, L"kestrune");
+        EXPECT_TRUE(startsWith(box.text, L"Impossible de créer le fichier \"" + game / L"ET.exe" + L"\". "))
+            << narrow(box.text);
+        EXPECT_EQ(box.text.back(), L'.');
+        EXPECT_NE(box.text.substr(box.text.size() - 2), L"..");
+        EXPECT_TRUE(box.hasIcon);
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    }
+    EXPECT_FALSE(program.hasExited(300));
+    expectGameUntouched();
+
+    // The game has quit: the same click now works and ends the program.
+    program.click(L"Version B");
+    expectMessage(program.readAndDismissBox(), texts::kInstalledB);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+}
+
+TEST_F(GuiTest, StoredValueOfWrongTypeIsShownAtStart)
+{
+    const DWORD number = 7;
+    setRawGameFolderValue(REG_DWORD, &number, sizeof number);
+    RunningProgram program(builtProgram());
+    const BoxContent box = program.readAndDismissBox();
+    EXPECT_EQ(box.caption, L"kestrune");
+    // Ends in a quote, which sorts before ".": no full stop is added.
+    EXPECT_EQ(box.text, L"Type de données incorrect pour 'et_pos'");
+    EXPECT_TRUE(box.hasIcon);
+
+    // The window still comes up, not configured.
+    program.click(L"Version A");
+    expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
+    program.dismissBox();
+    program.cancelFileDialog();
+    EXPECT_EQ(program.exitCode(), 0u);
+    expectGameUntouched();
+}
+
+TEST_F(GuiTest, CloseBoxEndsWithoutWriting)
+{
+    storeGameFolder(game.path());
+    RunningProgram program(builtProgram());
+    program.mainWindow();
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+    expectGameUntouched();
+    EXPECT_EQ(storedGameFolderValue(), game.path());
+}
+
+}  // namespace
+}  // namespace kestrune::test
