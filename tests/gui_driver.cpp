@@ -2,6 +2,7 @@
 
 #include "support.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kestrune::test {
@@ -242,6 +243,12 @@ BoxContent RunningProgram::box()
 {
     const HWND box = waitForWindow(isMessageBox, "a message box");
     BoxContent content;
+    content.centredOnScreen = eventually([box] {
+        RECT rect;
+        ::GetWindowRect(box, &rect);
+        return std::abs((rect.left + rect.right) / 2 - ::GetSystemMetrics(SM_CXSCREEN) / 2) <= 1 &&
+               std::abs((rect.top + rect.bottom) / 2 - ::GetSystemMetrics(SM_CYSCREEN) / 2) <= 1;
+    });
     content.caption = windowText(box);
     content.text = windowText(::GetDlgItem(box, kMessageText));
     Children children;

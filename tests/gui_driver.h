@@ -19,6 +19,7 @@ struct BoxContent {
     std::wstring text;
     bool hasIcon = false;
     std::vector<std::wstring> buttons;
+    bool centredOnScreen = false;
 };
 
 std::wstring windowText(HWND window);

@@ -51,6 +51,7 @@ protected:
         EXPECT_EQ(box.text, text);
         EXPECT_FALSE(box.hasIcon);
         EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_TRUE(box.centredOnScreen);
     }
 };
 
@@ -116,6 +117,65 @@ TEST_F(GuiTest, WindowLayoutAndFocus)
             << "after " << i << " Tab presses";
     }
 
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+// Sets the screen resolution Wine reports to programs started afterwards.
+class ScreenDpi {
+public:
+    explicit ScreenDpi(DWORD dpi) { set(&dpi); }
+    ScreenDpi(const ScreenDpi&) = delete;
+    ScreenDpi& operator=(const ScreenDpi&) = delete;
+    ~ScreenDpi() { set(nullptr); }
+
+private:
+    static void set(const DWORD* dpi)
+    {
+        unique_hkey key;
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, key.put(), nullptr);
+        if (dpi)
+            ::RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(dpi), sizeof *dpi);
+        else
+            ::RegDeleteValueW(key.get(), L"LogPixels");
+    }
+};
+
+int zeroHeightOfFont(int height)
+{
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HFONT font = ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"0", 1, &size);
+    ::SelectObject(dc, previous);
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+    return size.cy;
+}
+
+TEST_F(GuiTest, LargerScreenResolutionScalesFontAndLayout)
+{
+    // At 120 dpi the -11 px font becomes -14 px, and everything grows by the
+    // height of its "0" over 13.
+    const ScreenDpi dpi(120);
+    const int zero = zeroHeightOfFont(-14);
+    ASSERT_GT(zero, 13);
+    const auto scaled = [&](int design) { return ::MulDiv(design, zero, 13); };
+
+    RunningProgram program(builtProgram());
+    RECT client;
+    ::GetClientRect(program.mainWindow(), &client);
+    EXPECT_EQ(client.right, scaled(233));
+    EXPECT_EQ(client.bottom, scaled(97));
+    const RECT configure = childRect(program.button(L"Configurer"));
+    const RECT expected{scaled(8), scaled(64), scaled(8) + scaled(185), scaled(64) + scaled(25)};
+    EXPECT_TRUE(EqualRect(&configure, &expected))
+        << configure.left << "," << configure.top << "," << configure.right << "," << configure.bottom;
     program.closeMainWindow();
     EXPECT_EQ(program.exitCode(), 0u);
 }
