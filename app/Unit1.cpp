@@ -215,6 +215,11 @@ LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LP
     auto* self = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)
         return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     // No exception may unwind through the system's code: every failure of a
     // handler ends here, is shown, and the window carries on.
     try {
@@ -246,7 +251,6 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         onActivate(wParam);
         return 0;
     case WM_DESTROY:
-        window_ = nullptr;
         ::PostQuitMessage(0);
         return 0;
     }

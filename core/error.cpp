@@ -4,6 +4,16 @@
 
 namespace kestrune {
 
+Error::Error(std::wstring message) : message_(std::move(message))
+{
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, message_.data(),
+                                           static_cast<int>(message_.size()), nullptr, 0, nullptr,
+                                           nullptr);
+    utf8_.resize(size);
+    ::WideCharToMultiByte(CP_UTF8, 0, message_.data(), static_cast<int>(message_.size()),
+                          utf8_.data(), size, nullptr, nullptr);
+}
+
 std::wstring systemErrorText(DWORD code)
 {
     wchar_t* buffer = nullptr;

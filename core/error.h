@@ -10,12 +10,14 @@ namespace kestrune {
 // A failure the user gets to read: the text is what the error box shows.
 class Error : public std::exception {
 public:
-    explicit Error(std::wstring message) : message_(std::move(message)) {}
+    explicit Error(std::wstring message);
     const std::wstring& message() const noexcept { return message_; }
-    const char* what() const noexcept override { return "kestrune::Error"; }
+    // The same text in UTF-8, for logs and test reports.
+    const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     std::wstring message_;
+    std::string utf8_;
 };
 
 // The system's own text for an error code, without its trailing line break

@@ -14,7 +14,8 @@ namespace {
 void installFile(const std::wstring& payloadName, const wchar_t* fileName)
 {
     const Payload payload = Payload::open(payloadName);
-    // Joined as is: a drive root gives C:\\ET.exe, which Windows accepts.
+    // Joined as is, even after a drive root's backslash: Windows reads the
+    // doubled separator as one.
     writeFileAtomically(payload.bytes(), GameFolder + L"\\" + fileName);
 }
 

@@ -18,6 +18,11 @@ trap cleanup EXIT
 echo "Preparing the Wine prefix $PREFIX"
 new_prefix "$PREFIX"
 
+# An empty drive of its own, for installing at a drive root.
+mkdir -p "$BUILD/x86_64/root-drive"
+ln -sfn "$BUILD/x86_64/root-drive" "$PREFIX/dosdevices/r:"
+export KESTRUNE_ROOT_DRIVE='R:'
+
 # A 1 MiB drive that fills up, for the full-disk test (needs root).
 mkdir -p "$FULL_DISK"
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m kestrune-full-disk "$FULL_DISK" 2>/dev/null; then

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace kestrune::test {
 namespace {
 
@@ -115,6 +118,25 @@ TEST_F(InstallTest, RunningServerLeavesTheNewClientAndTheOldServer)
     EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+}
+
+// Needs a drive of its own: scripts/test.sh links an empty folder as one and
+// names it in KESTRUNE_ROOT_DRIVE.
+TEST_F(InstallTest, DriveRootFolderIsJoinedWithItsBackslash)
+{
+    const char* drive = std::getenv("KESTRUNE_ROOT_DRIVE");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_ROOT_DRIVE is not set";
+    GameFolder = ExtractFileDir(std::wstring(drive, drive + std::strlen(drive)) + L"\\ET.exe");
+    ASSERT_EQ(GameFolder.size(), 3u) << "a root keeps its backslash";
+    const std::wstring client = GameFolder + L"ET.exe";
+    const std::wstring server = GameFolder + L"ETDED.exe";
+
+    installVersion(true, prompts);
+    EXPECT_EQ(readFile(client), payloadBytes(L"ET_A"));
+    EXPECT_EQ(readFile(server), payloadBytes(L"ETDED_A"));
+    ::DeleteFileW(client.c_str());
+    ::DeleteFileW(server.c_str());
 }
 
 TEST_F(InstallTest, FolderThatNoLongerExistsFailsOnTheClient)
