@@ -44,19 +44,26 @@ const ControlLayout kLayout[] = {
 };
 constexpr int kFirstControlId = 100;
 
+// The size of a text drawn in the window's font, on the screen.
+SIZE textSize(HFONT font, const wchar_t* text)
+{
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
 // Scales design pixels by the height of "0" in the window's font, as a
 // larger font setting calls for.
 class Scaler {
 public:
-    Scaler(HFONT font)
+    explicit Scaler(HFONT font) : textHeight_(textSize(font, L"0").cy)
     {
-        const HDC dc = ::GetDC(nullptr);
-        const HGDIOBJ previous = ::SelectObject(dc, font);
-        SIZE zero{};
-        ::GetTextExtentPoint32W(dc, L"0", 1, &zero);
-        ::SelectObject(dc, previous);
-        ::ReleaseDC(nullptr, dc);
-        textHeight_ = zero.cy > 0 ? zero.cy : kDesignTextHeight;
+        if (textHeight_ <= 0)
+            textHeight_ = kDesignTextHeight;
     }
     int operator()(int design) const
     {
@@ -77,17 +84,6 @@ HFONT createFormFont()
     return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                          DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-}
-
-SIZE captionSize(HFONT font, const wchar_t* caption)
-{
-    const HDC dc = ::GetDC(nullptr);
-    const HGDIOBJ previous = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
-    ::SelectObject(dc, previous);
-    ::ReleaseDC(nullptr, dc);
-    return size;
 }
 
 void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
@@ -167,7 +163,7 @@ void TForm1::createControls()
         const bool isButton = layout.onClick != nullptr;
         SIZE size{scale(layout.width), scale(layout.height)};
         if (!isButton)
-            size = captionSize(font_.get(), layout.caption);
+            size = textSize(font_.get(), layout.caption);
         const DWORD style = WS_CHILD | WS_VISIBLE | (isButton ? WS_TABSTOP | BS_PUSHBUTTON : SS_LEFT);
         const HWND control = ::CreateWindowExW(
             0, layout.windowClass, layout.caption, style, scale(layout.left), scale(layout.top),
