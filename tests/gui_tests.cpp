@@ -117,6 +117,20 @@ TEST_F(GuiTest, WindowLayoutAndFocus)
             << "after " << i << " Tab presses";
     }
 
+
+    // Shift+Tab goes back, as real keys from the keyboard.
+    ::SetForegroundWindow(form);
+    INPUT keys[4] = {};
+    const WORD sequence[4][2] = {{VK_SHIFT, 0}, {VK_TAB, 0}, {VK_TAB, KEYEVENTF_KEYUP},
+                                 {VK_SHIFT, KEYEVENTF_KEYUP}};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = sequence[i][0];
+        keys[i].ki.dwFlags = sequence[i][1];
+    }
+    ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
+    EXPECT_TRUE(eventually([&] { return program.focus() == order[3]; })) << "Shift+Tab from Configurer";
+
     program.closeMainWindow();
     EXPECT_EQ(program.exitCode(), 0u);
 }
