@@ -23,6 +23,7 @@ public:
 private:
     std::wstring fileName_;
     DWORD filterIndex_ = 1;
+    unique_hmodule comdlg32_;
 };
 
 class TForm1 final : public Prompts {

@@ -88,9 +88,9 @@ public:
     explicit TemporaryFile(const std::wstring& target)
     {
         const std::wstring stem =
-            target + L".kestrune-" + std::to_wstring(::GetCurrentProcessId()) + L"-";
+            target + L".kestrune-" + toDecimal(::GetCurrentProcessId()) + L"-";
         for (unsigned attempt = 0;; ++attempt) {
-            path_ = stem + std::to_wstring(attempt) + L".tmp";
+            path_ = stem + toDecimal(attempt) + L".tmp";
             file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file_)

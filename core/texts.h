@@ -5,6 +5,24 @@
 #include <string>
 #include <string_view>
 
+namespace kestrune {
+
+// std::to_wstring would bring the C runtime's whole printf, floating point
+// included, into the program.
+inline std::wstring toDecimal(unsigned long long value)
+{
+    wchar_t digits[24];
+    wchar_t* end = digits + 24;
+    wchar_t* first = end;
+    do {
+        *--first = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value);
+    return std::wstring(first, end);
+}
+
+}  // namespace kestrune
+
 namespace kestrune::texts {
 
 // Window
@@ -36,7 +54,7 @@ inline constexpr wchar_t kWriteError[] = L"Erreur d'écriture dans le flux";
 
 inline std::wstring unknownSystemError(unsigned long code)
 {
-    return L"Erreur système " + std::to_wstring(code);
+    return L"Erreur système " + toDecimal(code);
 }
 
 inline std::wstring resourceNotFound(std::wstring_view name)

@@ -59,6 +59,7 @@ inline void close_handle(HANDLE h) noexcept { ::CloseHandle(h); }
 inline void close_key(HKEY k) noexcept { ::RegCloseKey(k); }
 inline void delete_font(HFONT f) noexcept { ::DeleteObject(f); }
 inline void destroy_window(HWND w) noexcept { ::DestroyWindow(w); }
+inline void free_library(HMODULE m) noexcept { ::FreeLibrary(m); }
 struct file_traits {
     using type = HANDLE;
     static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -73,5 +74,6 @@ using unique_handle = unique_any<detail::null_traits<HANDLE, detail::close_handl
 using unique_hkey = unique_any<detail::null_traits<HKEY, detail::close_key>>;
 using unique_hfont = unique_any<detail::null_traits<HFONT, detail::delete_font>>;
 using unique_hwnd = unique_any<detail::null_traits<HWND, detail::destroy_window>>;
+using unique_hmodule = unique_any<detail::null_traits<HMODULE, detail::free_library>>;
 
 }  // namespace kestrune

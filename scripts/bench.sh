@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the benchmark of docs/performance.md (not part of the tests): builds
+# the release (for the size figure) and the 64-bit benchmark tree, then runs
+# bench/ under Wine in a throw-away prefix on a virtual X server. Extra
+# arguments go to the benchmark program, e.g. --runs 51.
+source "$(dirname "$0")/common.sh"
+
+BENCH=$ROOT/build/bench
+PREFIX=$BENCH/wineprefix
+
+ensure_packages
+
+echo "Building the release (figure d.)"
+bash "$ROOT/scripts/release.sh"
+release_exe=$ROOT/build/release/kestrune.exe
+release_size=$(stat -c %s "$release_exe")
+payload_size=0
+while IFS= read -r payload; do
+  payload_size=$((payload_size + $(stat -c %s "$payload")))
+done <"$ROOT/build/release/payload-files.txt"
+
+echo "Building the benchmark in $BENCH/x86_64"
+cmake -S "$ROOT" -B "$BENCH/x86_64" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-x86_64.cmake" \
+  -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON >/dev/null
+cmake --build "$BENCH/x86_64" -j "$(nproc)" >/dev/null
+
+cleanup() {
+  WINEPREFIX=$PREFIX timeout 30 wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+echo "Preparing the Wine prefix $PREFIX"
+new_prefix "$PREFIX"
+
+echo "Running (date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs," \
+     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); $(wine --version 2>/dev/null))"
+echo
+# The whole run is bounded: each start-up waits 15 s at most for its window,
+# each child 30 s at most.
+app=$(winepath -w "$BENCH/x86_64/app/kestrune.exe" 2>/dev/null)
+reference=$(winepath -w "$BENCH/x86_64/bench/bench_minimal_window.exe" 2>/dev/null)
+loaded=$(winepath -w "$BENCH/x86_64/bench/bench_minimal_window_loaded.exe" 2>/dev/null)
+bench=$BENCH/x86_64/bench/kestrune_bench.exe
+# Wine's services start inside the X server, or the prefix's desktop has no
+# display. Even so, now and then the desktop comes up without its display
+# driver and no window can be created until the server restarts: checked
+# first, and the server restarted, three times at most. (xvfb-run is a dash
+# script and drops exported bash functions: common.sh is sourced inside.)
+timeout 1800 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+  source "$1/scripts/common.sh"
+  bench=$2
+  reference=$3
+  shift 3
+  for attempt in 1 2 3; do
+    start_wineserver
+    if wine "$bench" --check-display "$reference" </dev/null; then
+      exec wine "$bench" "$@" </dev/null
+    fi
+    echo "Wine has no working display (attempt $attempt): restarting its server"
+    wineserver -k
+    timeout 30 wineserver -w || true
+  done
+  exit 1' bench "$ROOT" "$bench" "$reference" \
+  --app "$app" --reference "$reference" --reference-loaded "$loaded" \
+  --release-size "$release_size" --payload-size "$payload_size" "$@"

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# check-exe.sh [--release] OBJDUMP EXE
+#
+# Checks what a shipped kestrune.exe must be, from the PE headers as objdump
+# reads them:
+#  - a GUI program that imports nothing but Windows' own DLLs (it is handed
+#    out as one file, so a MinGW runtime DLL would be missing on the player's
+#    machine);
+#  - the four game executables as RT_RCDATA ET_A, ET_B, ETDED_A, ETDED_B in
+#    French (1036), the MAINICON icon group and the manifest (RT_MANIFEST 1);
+#  - no version-information resource: the program never had one, and Explorer
+#    would show whatever it held.
+# With --release, also: a 32-bit PE32 image, stripped, with no link time stamp.
+#
+# Prints one "FAIL: ..." line per unmet condition and exits 1, or prints a
+# summary and exits 0.
+set -uo pipefail
+
+release=0
+if [ "${1:-}" = --release ]; then
+  release=1
+  shift
+fi
+if [ $# -ne 2 ]; then
+  echo "usage: $0 [--release] OBJDUMP EXE" >&2
+  exit 2
+fi
+objdump=$1
+exe=$2
+
+# System DLLs a Win32 program may import; compared without regard to case.
+ALLOWED_DLLS=(KERNEL32.dll USER32.dll GDI32.dll ADVAPI32.dll COMDLG32.dll msvcrt.dll
+              SHELL32.dll COMCTL32.dll)
+PAYLOADS=(ET_A ET_B ETDED_A ETDED_B)
+RT_ICON_GROUP=14
+RT_RCDATA=10
+RT_VERSION=16
+RT_MANIFEST=24
+FRENCH=1036
+
+failures=0
+fail() {
+  echo "FAIL: $exe: $*"
+  failures=$((failures + 1))
+}
+
+if [ ! -f "$exe" ]; then
+  fail "no such file"
+  exit 1
+fi
+# Time/Date is printed in local time: pin the zone so that zero reads as 1970.
+if ! headers=$(TZ=UTC "$objdump" -p "$exe" 2>&1); then
+  fail "objdump cannot read it: $headers"
+  exit 1
+fi
+
+# --- Headers --------------------------------------------------------------
+grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' <<<"$headers" ||
+  fail "not a GUI program ($(grep -m1 '^Subsystem' <<<"$headers" | tr -s '\t ' ' '))"
+
+if [ $release -eq 1 ]; then
+  grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" ||
+    fail "not a 32-bit PE32 image ($(grep -m1 '^Magic' <<<"$headers" | tr -s '\t ' ' '))"
+  grep -q 'symbols stripped' <<<"$headers" || fail "not stripped: it still has a symbol table"
+  if sections=$("$objdump" -h "$exe" 2>/dev/null) && grep -q ' \.debug_' <<<"$sections"; then
+    fail "not stripped: it has .debug_* sections"
+  fi
+  grep -Eq '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<<"$headers" ||
+    fail "has a link time stamp ($(grep -m1 '^Time/Date' <<<"$headers" | tr -s '\t ' ' '))"
+fi
+
+# --- Imports --------------------------------------------------------------
+mapfile -t dlls < <(sed -n 's/^[[:space:]]*DLL Name: *//p' <<<"$headers" | tr -d '\r')
+if [ ${#dlls[@]} -eq 0 ]; then
+  fail "no import table found"
+fi
+for dll in "${dlls[@]}"; do
+  ok=0
+  for allowed in "${ALLOWED_DLLS[@]}"; do
+    if [ "${dll,,}" = "${allowed,,}" ]; then
+      ok=1
+      break
+    fi
+  done
+  [ $ok -eq 1 ] || fail "imports $dll, which is not a Windows system DLL of the allowed list"
+done
+
+# --- Resources ------------------------------------------------------------
+# objdump -p prints the .rsrc tree as indented "Entry:" lines, one level per
+# step of indentation: type, then name, then language. Flattened here to one
+# "TYPE NAME LANGUAGE" line per resource, numbers as #decimal like rc does.
+resources=$(awk '
+  function dec(s,   i, v) {
+    s = tolower(s); sub(/^0x/, "", s); v = 0
+    for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+    return v
+  }
+  /^The \.rsrc Resource Directory section:/ { inside = 1; base = -1; next }
+  inside && /^[0-9a-f]+ +Entry: / {
+    line = $0
+    sub(/^[0-9a-f]+/, "", line)
+    match(line, /^ +/); indent = RLENGTH
+    if (base < 0) base = indent
+    level = (indent - base) / 2
+    if (line ~ /Entry: name: /) { key = line; sub(/^.*\]: /, "", key) }
+    else { key = line; sub(/^.*Entry: ID: /, "", key); sub(/,.*/, "", key); key = "#" dec(key) }
+    sub(/, Value: 0x[0-9a-f]+$/, "", key)
+    if (level == 0) type = key
+    else if (level == 1) name = key
+    else if (level == 2) print type, name, key
+    next
+  }
+  inside && !/^[0-9a-f]+ / { inside = 0 }
+' <<<"$headers")
+
+has() { grep -Eq "^$1\$" <<<"$resources"; }
+for payload in "${PAYLOADS[@]}"; do
+  if ! has "#$RT_RCDATA $payload #$FRENCH"; then
+    found=$(awk -v n="$payload" '$2 == n { printf " %s/%s", $1, $3 }' <<<"$resources")
+    fail "lacks RT_RCDATA $payload in language $FRENCH (type/language found:${found:- none})"
+  fi
+done
+has "#$RT_ICON_GROUP MAINICON #[0-9]+" || fail "lacks the MAINICON icon group (RT_GROUP_ICON)"
+has "#$RT_MANIFEST #1 #[0-9]+" || fail "lacks the manifest (RT_MANIFEST 1)"
+if has "#$RT_VERSION [^ ]+ #[0-9]+"; then
+  fail "has a version-information resource (RT_VERSION)"
+fi
+
+if [ $failures -ne 0 ]; then
+  exit 1
+fi
+echo "ok: $exe"
+echo "  imports: ${dlls[*]}"
+echo "  resources (type name language):"
+sed 's/^/    /' <<<"$resources"
