@@ -42,24 +42,15 @@ reference=$(winepath -w "$BENCH/x86_64/bench/bench_minimal_window.exe" 2>/dev/nu
 loaded=$(winepath -w "$BENCH/x86_64/bench/bench_minimal_window_loaded.exe" 2>/dev/null)
 bench=$BENCH/x86_64/bench/kestrune_bench.exe
 # Wine's services start inside the X server, or the prefix's desktop has no
-# display. Even so, now and then the desktop comes up without its display
-# driver and no window can be created until the server restarts: checked
-# first, and the server restarted, three times at most. (xvfb-run is a dash
-# script and drops exported bash functions: common.sh is sourced inside.)
+# display (see start_wine_display in common.sh; xvfb-run is a dash script and
+# drops exported bash functions, so common.sh is sourced inside).
 timeout 1800 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   source "$1/scripts/common.sh"
   bench=$2
   reference=$3
   shift 3
-  for attempt in 1 2 3; do
-    start_wineserver
-    if wine "$bench" --check-display "$reference" </dev/null; then
-      exec wine "$bench" "$@" </dev/null
-    fi
-    echo "Wine has no working display (attempt $attempt): restarting its server"
-    wineserver -k
-    timeout 30 wineserver -w || true
-  done
+  start_wine_display wine "$bench" --check-display "$reference" &&
+    exec wine "$bench" "$@" </dev/null
   exit 1' bench "$ROOT" "$bench" "$reference" \
   --app "$app" --reference "$reference" --reference-loaded "$loaded" \
   --release-size "$release_size" --payload-size "$payload_size" "$@"

@@ -51,3 +51,19 @@ start_wineserver() {
   (wineserver -p </dev/null >/dev/null 2>&1 &)
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
+
+# start_wine_display PROBE...: inside an X server, starts the prefix's server
+# and checks with PROBE that a window can be shown. Now and then a freshly
+# made prefix brings its desktop up without the display driver, and no window
+# can be created until the server restarts: restarted, three times at most.
+start_wine_display() {
+  local attempt
+  for attempt in 1 2 3; do
+    start_wineserver
+    "$@" </dev/null >/dev/null 2>&1 && return 0
+    echo "Wine has no working display (attempt $attempt): restarting its server"
+    wineserver -k
+    timeout 30 wineserver -w || true
+  done
+  return 1
+}

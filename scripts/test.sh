@@ -33,8 +33,13 @@ else
 fi
 
 # One X server for the whole run; Wine's services must start inside it, or
-# the prefix's desktop has no display and no window can be created.
+# the prefix's desktop has no display and no window can be created. The
+# shortest GUI test is the probe; should it fail three times, the run goes on
+# and reports the failures. (xvfb-run is a dash script and drops exported
+# bash functions: common.sh is sourced inside.)
 cd "$BUILD/x86_64"
-xvfb-run -a -s '-screen 0 1024x768x24' bash -c \
-  'source "$0" && start_wineserver && ctest --output-on-failure --timeout 120 "$@"' \
+xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
+  source "$0"
+  start_wine_display wine tests/gui_tests.exe --gtest_filter=GuiTest.CloseBoxEndsWithoutWriting
+  ctest --output-on-failure --timeout 120 "$@"' \
   "$ROOT/scripts/common.sh" "$@"
