@@ -217,6 +217,8 @@ TEST_F(GuiTest, ApplicationWindowCarriesTheTitle)
         ::GetWindowRect(owner, &rect);
         EXPECT_EQ(rect.right - rect.left, 0);
         EXPECT_EQ(rect.bottom - rect.top, 0);
+        EXPECT_NEAR(rect.left, ::GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+        EXPECT_NEAR(rect.top, ::GetSystemMetrics(SM_CYSCREEN) / 2, 1);
 
         program.click(L"?");
         expectMessage(program.readAndDismissBox(), texts::kUsageHint, title);
