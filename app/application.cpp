@@ -4,8 +4,6 @@
 
 namespace kestrune {
 
-TApplication* Application = nullptr;
-
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";

@@ -20,8 +20,6 @@ public:
 
     HINSTANCE instance() const { return instance_; }
     HWND handle() const { return window_.get(); }
-    const std::wstring& title() const { return title_; }
-    HICON icon() const { return icon_; }
 
     // Informational box: no icon, a single OK, centred on the screen.
     void showMessage(const std::wstring& text);
@@ -50,7 +48,5 @@ std::wstring titleFromExecutableName(std::wstring_view path);
 // The error box's text: a full stop is appended when the last character sorts
 // after "." (so not after ".", "!", "'", ")" or a space).
 std::wstring withFullStop(std::wstring text);
-
-extern TApplication* Application;
 
 }  // namespace kestrune

@@ -11,7 +11,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     using namespace kestrune;
     TApplication application(instance);
-    Application = &application;
     try {
         TForm1 Form1(application);
         application.run(Form1.handle());
@@ -20,7 +19,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         application.showError(error.message());
         return 1;
     }
-    Application = nullptr;
     GameFolder.clear();
     return 0;
 }

@@ -19,16 +19,6 @@ protected:
         GameFolder.clear();
     }
     void TearDown() override { deleteSettings(); }
-
-    static std::wstring loadFailure()
-    {
-        try {
-            loadGameFolder();
-        } catch (const Error& error) {
-            return error.message();
-        }
-        return L"(no failure)";
-    }
 };
 
 TEST_F(GameFolderTest, FirstStartCreatesTheKeyAndNoValue)
@@ -100,11 +90,11 @@ TEST_F(GameFolderTest, LoadRejectsOtherValueTypes)
     const DWORD number = 42;
     const unsigned char binary[] = {'C', 0, ':', 0, 0, 0};
     setRawGameFolderValue(REG_DWORD, &number, sizeof number);
-    EXPECT_EQ(loadFailure(), L"Type de données incorrect pour 'et_pos'");
+    EXPECT_EQ(failureOf(loadGameFolder), L"Type de données incorrect pour 'et_pos'");
     EXPECT_TRUE(GameFolder.empty());
 
     setRawGameFolderValue(REG_BINARY, binary, sizeof binary);
-    EXPECT_EQ(loadFailure(), L"Type de données incorrect pour 'et_pos'");
+    EXPECT_EQ(failureOf(loadGameFolder), L"Type de données incorrect pour 'et_pos'");
     EXPECT_TRUE(GameFolder.empty());
 }
 

@@ -10,12 +10,6 @@
 namespace kestrune::test {
 namespace {
 
-std::vector<std::byte> payloadBytes(const wchar_t* name)
-{
-    const Payload payload = Payload::open(name);
-    return {payload.bytes().begin(), payload.bytes().end()};
-}
-
 std::wstring builtProgram() { return moduleDir() + L"\\..\\app\\kestrune.exe"; }
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix)

@@ -14,12 +14,6 @@
 namespace kestrune::test {
 namespace {
 
-std::vector<std::byte> payloadBytes(const wchar_t* name)
-{
-    const Payload payload = Payload::open(name);
-    return {payload.bytes().begin(), payload.bytes().end()};
-}
-
 class InstallTest : public ::testing::Test {
 protected:
     ScratchDir game{L"kestrune-game"};
@@ -38,16 +32,6 @@ protected:
     {
         deleteSettings();
         GameFolder.clear();
-    }
-
-    std::wstring installFailure(bool isVersionA)
-    {
-        try {
-            installVersion(isVersionA, prompts);
-        } catch (const Error& error) {
-            return error.message();
-        }
-        return L"(no failure)";
     }
 };
 
@@ -97,7 +81,7 @@ TEST_F(InstallTest, RunningGameStopsBeforeAnythingIsWritten)
 {
     {
         FileHolder game_running(game / L"ET.exe");
-        const std::wstring failure = installFailure(true);
+        const std::wstring failure = failureOf([&] { installVersion(true, prompts); });
         EXPECT_EQ(failure.rfind(L"Impossible de créer le fichier \"" + game / L"ET.exe" + L"\". ", 0), 0u)
             << narrow(failure);
     }
@@ -110,7 +94,7 @@ TEST_F(InstallTest, RunningServerLeavesTheNewClientAndTheOldServer)
 {
     {
         FileHolder server_running(game / L"ETDED.exe");
-        const std::wstring failure = installFailure(false);
+        const std::wstring failure = failureOf([&] { installVersion(false, prompts); });
         EXPECT_EQ(failure.rfind(L"Impossible de créer le fichier \"" + game / L"ETDED.exe" + L"\". ", 0), 0u)
             << narrow(failure);
     }
@@ -142,7 +126,7 @@ TEST_F(InstallTest, DriveRootFolderIsJoinedWithItsBackslash)
 TEST_F(InstallTest, FolderThatNoLongerExistsFailsOnTheClient)
 {
     GameFolder = game / L"désinstallé";
-    EXPECT_EQ(installFailure(true).rfind(
+    EXPECT_EQ(failureOf([&] { installVersion(true, prompts); }).rfind(
                   L"Impossible de créer le fichier \"" + GameFolder + L"\\ET.exe\". ", 0),
               0u);
     EXPECT_TRUE(prompts.messages.empty());

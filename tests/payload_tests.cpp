@@ -14,22 +14,6 @@ namespace {
 constexpr size_t kClientSize = 1286144;
 constexpr size_t kServerSize = 581632;
 
-std::vector<std::byte> bytesOf(const Payload& payload)
-{
-    return {payload.bytes().begin(), payload.bytes().end()};
-}
-
-template <typename Action>
-std::wstring failureOf(Action action)
-{
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return L"(no failure)";
-}
-
 std::wstring fullPath(const std::wstring& path)
 {
     wchar_t buffer[MAX_PATH];
@@ -52,8 +36,8 @@ TEST(PayloadTest, LookupIgnoresCaseOfTheBuiltNames)
         EXPECT_EQ(Payload::open(name).bytes().size(), size) << narrow(name);
 
     // Each release is its own file.
-    EXPECT_NE(bytesOf(Payload::open(L"ET_a")), bytesOf(Payload::open(L"ET_b")));
-    EXPECT_NE(bytesOf(Payload::open(L"ETDED_a")), bytesOf(Payload::open(L"ETDED_b")));
+    EXPECT_NE(payloadBytes(L"ET_a"), payloadBytes(L"ET_b"));
+    EXPECT_NE(payloadBytes(L"ETDED_a"), payloadBytes(L"ETDED_b"));
 }
 
 TEST(PayloadTest, MissingPayloadIsNamedAsAskedFor)
@@ -88,7 +72,7 @@ protected:
 TEST_F(WriteTest, NewFileGetsExactlyThePayload)
 {
     writeFileAtomically(payload.bytes(), target);
-    EXPECT_EQ(readFile(target), bytesOf(payload));
+    EXPECT_EQ(readFile(target), payloadBytes(L"ET_b"));
     EXPECT_EQ(dir.entries(), std::vector<std::wstring>{L"ET.exe"});
 }
 
@@ -96,7 +80,7 @@ TEST_F(WriteTest, ExistingLargerFileEndsAtThePayloadsSize)
 {
     writeFile(target, filler(3 * kClientSize, 0xAB));
     writeFileAtomically(payload.bytes(), target);
-    EXPECT_EQ(readFile(target), bytesOf(payload));
+    EXPECT_EQ(readFile(target), payloadBytes(L"ET_b"));
     EXPECT_EQ(dir.entries(), std::vector<std::wstring>{L"ET.exe"});
 }
 
@@ -145,7 +129,7 @@ TEST_F(WriteTest, UnicodeFolderIsWritten)
     const std::wstring folder = dir / L"Jeux vidéo Ω 日本";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     writeFileAtomically(payload.bytes(), folder + L"\\ET.exe");
-    EXPECT_EQ(readFile(folder + L"\\ET.exe"), bytesOf(payload));
+    EXPECT_EQ(readFile(folder + L"\\ET.exe"), payloadBytes(L"ET_b"));
 }
 
 // Needs a small drive that fills up: scripts/test.sh mounts a 1 MiB tmpfs as

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "payload.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +145,12 @@ void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes)
 std::vector<std::byte> filler(size_t size, unsigned char value)
 {
     return std::vector<std::byte>(size, std::byte{value});
+}
+
+std::vector<std::byte> payloadBytes(const wchar_t* name)
+{
+    const Payload payload = Payload::open(name);
+    return {payload.bytes().begin(), payload.bytes().end()};
 }
 
 void deleteSettings()

@@ -2,6 +2,7 @@
 // child processes, all real (under Wine in a throw-away prefix).
 #pragma once
 
+#include "error.h"
 #include "unique.h"
 
 #include <windows.h>
@@ -32,6 +33,21 @@ private:
 std::vector<std::byte> readFile(const std::wstring& path);
 void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> filler(size_t size, unsigned char value);
+
+// The bytes of an embedded payload: the test programs carry them too.
+std::vector<std::byte> payloadBytes(const wchar_t* name);
+
+// The text of the failure an action raises, or "(no failure)".
+template <typename Action>
+std::wstring failureOf(Action action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return L"(no failure)";
+}
 
 // Removes HKCU\Software\zorvak, so each case starts as on a new machine.
 void deleteSettings();
