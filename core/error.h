@@ -20,6 +20,14 @@ private:
     std::string utf8_;
 };
 
+// Windows refused to write a file for want of access rights, and not because
+// the file is marked read-only: run as administrator, the same write may pass
+// (a game folder under Program Files).
+class AccessDenied : public Error {
+public:
+    using Error::Error;
+};
+
 // The system's own text for an error code, without its trailing line break
 // and full stop (the error box puts the full stop back).
 std::wstring systemErrorText(DWORD code);

@@ -21,17 +21,18 @@ void installFile(const std::wstring& payloadName, const wchar_t* fileName)
 
 }  // namespace
 
-void installVersion(bool isVersionA, Prompts& prompts)
+bool installVersion(bool isVersionA, Prompts& prompts)
 {
     if (GameFolder.empty()) {
         prompts.showMessage(texts::kNotConfigured);
         configureGameFolder(prompts);
-        return;
+        return false;
     }
     const std::wstring letter = isVersionA ? L"a" : L"b";
     installFile(L"ET_" + letter, L"ET.exe");
     installFile(L"ETDED_" + letter, L"ETDED.exe");
     prompts.showMessage(isVersionA ? texts::kInstalledA : texts::kInstalledB);
+    return true;
 }
 
 }  // namespace kestrune

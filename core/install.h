@@ -8,6 +8,7 @@ class Prompts;
 // game folder and confirms. With no folder known yet it asks for one instead
 // and installs nothing. Throws on the first failure; what was already written
 // stays, and each file is either the new one or the old one, never a mix.
-void installVersion(bool isVersionA, Prompts& prompts);
+// True when the version was installed, false when a folder was asked for.
+bool installVersion(bool isVersionA, Prompts& prompts);
 
 }  // namespace kestrune

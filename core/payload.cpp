@@ -43,7 +43,10 @@ namespace {
 
 [[noreturn]] void throwCannotCreate(const std::wstring& target, DWORD code)
 {
-    throw Error(texts::cannotCreateFile(target, systemErrorText(code)));
+    std::wstring text = texts::cannotCreateFile(target, systemErrorText(code));
+    if (code == ERROR_ACCESS_DENIED)
+        throw AccessDenied(std::move(text));
+    throw Error(std::move(text));
 }
 
 std::wstring fullPathOf(const std::wstring& path)
@@ -69,9 +72,11 @@ std::wstring fullPathOf(const std::wstring& path)
 void checkReplaceable(const std::wstring& target)
 {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    // The read-only mark refuses administrators too: no use offering to
+    // retry as one, so this is not an AccessDenied.
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        throwCannotCreate(target, ERROR_ACCESS_DENIED);
+        throw Error(texts::cannotCreateFile(target, systemErrorText(ERROR_ACCESS_DENIED)));
 
     unique_hfile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
