@@ -3,13 +3,9 @@
 #include "application.h"
 #include "error.h"
 #include "game_folder.h"
-#include "install.h"
+#include "retry_as_administrator.h"
 #include "texts.h"
 
-#include <commdlg.h>
-
-#include <new>
-#include <vector>
 
 namespace kestrune {
 
@@ -98,51 +94,7 @@ void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
     ::RegisterClassExW(&windowClass);
 }
 
-std::wstring failureText(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&failure))
-        return error->message();
-    if (dynamic_cast<const std::bad_alloc*>(&failure))
-        return texts::kOutOfMemory;
-    const std::string what = failure.what();
-    return std::wstring(what.begin(), what.end());
-}
-
 }  // namespace
-
-std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
-{
-    // COMDLG32 brings the shell and its controls with it; loaded when the
-    // dialog is first wanted, it no longer slows every start. It is a known
-    // DLL: the system's own copy is the one loaded.
-    if (!comdlg32_) {
-        comdlg32_.reset(::LoadLibraryW(L"comdlg32.dll"));
-        if (!comdlg32_)
-            throw Error(systemErrorText(::GetLastError()));
-    }
-    const auto getOpenFileName = reinterpret_cast<decltype(&::GetOpenFileNameW)>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(comdlg32_.get(), "GetOpenFileNameW")));
-    if (!getOpenFileName)
-        throw Error(systemErrorText(::GetLastError()));
-
-    // Room for the longest path Windows knows, not just MAX_PATH.
-    std::vector<wchar_t> file(32768, L'\0');
-    fileName_.copy(file.data(), file.size() - 1);
-
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = texts::kOpenFilter;
-    dialog.nFilterIndex = filterIndex_;
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    if (!getOpenFileName(&dialog))
-        return std::nullopt;
-    fileName_ = file.data();
-    filterIndex_ = dialog.nFilterIndex;
-    return fileName_;
-}
 
 TForm1::TForm1(TApplication& application) : application_(application), font_(createFormFont())
 {
@@ -164,7 +116,7 @@ TForm1::TForm1(TApplication& application) : application_(application), font_(cre
         FormCreate(this);
     } catch (const std::exception& failure) {
         // Shown, then the window comes up all the same, not configured.
-        application_.showError(failureText(failure));
+        application_.showFailure(failure);
     }
 }
 
@@ -196,16 +148,20 @@ void TForm1::FormCreate(TForm1*) { loadGameFolder(); }
 
 void TForm1::Button2Click(TForm1*)
 {
-    versionA(true);
-    Close();
+    if (versionA(true))
+        Close();
 }
 
-void TForm1::versionA(bool IsVersionA) { installVersion(IsVersionA, *this); }
+bool TForm1::versionA(bool IsVersionA)
+{
+    return installOfferingAdministrator(IsVersionA, *this, application_, window_, true)
+        .closesWindow;
+}
 
 void TForm1::Button3Click(TForm1*)
 {
-    versionA(false);
-    Close();
+    if (versionA(false))
+        Close();
 }
 
 void TForm1::Button4Click(TForm1*) { showMessage(texts::kUsageHint); }
@@ -235,7 +191,7 @@ LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LP
         return self->handleMessage(message, wParam, lParam);
     } catch (const std::exception& failure) {
         try {
-            self->application_.showError(failureText(failure));
+            self->application_.showFailure(failure);
         } catch (...) {
         }
     } catch (...) {

@@ -1,6 +1,7 @@
 // The main window: two labels, four buttons and the file-open dialog.
 #pragma once
 
+#include "open_dialog.h"
 #include "prompts.h"
 #include "unique.h"
 
@@ -12,19 +13,6 @@
 namespace kestrune {
 
 class TApplication;
-
-// The system's file-open dialog; it offers the last confirmed file and
-// filter entry again the next time it opens in the same run.
-class TOpenDialog {
-public:
-    // The chosen full file name, or nothing when cancelled.
-    std::optional<std::wstring> Execute(HWND owner);
-
-private:
-    std::wstring fileName_;
-    DWORD filterIndex_ = 1;
-    unique_hmodule comdlg32_;
-};
 
 class TForm1 final : public Prompts {
 public:
@@ -49,7 +37,9 @@ public:
     void Button1Click(TForm1* Sender);
     void FormCreate(TForm1* Sender);
     void Button2Click(TForm1* Sender);
-    void versionA(bool IsVersionA);
+    // True when the window's work is done: installed, or a folder was asked
+    // for instead; false when the installation failed or was not retried.
+    bool versionA(bool IsVersionA);
     void Button3Click(TForm1* Sender);
     void Button4Click(TForm1* Sender);
 

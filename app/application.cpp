@@ -1,5 +1,9 @@
 #include "application.h"
 
+#include "error.h"
+#include "texts.h"
+
+#include <new>
 #include <vector>
 
 namespace kestrune {
@@ -7,20 +11,6 @@ namespace kestrune {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TApplication";
-
-std::wstring moduleFileName()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 // Message boxes place themselves over their owner; ours is the zero-size
 // application window, but the boxes must sit in the middle of the screen
@@ -52,6 +42,20 @@ BOOL CALLBACK collectEnabledWindow(HWND window, LPARAM windows)
 }
 
 }  // namespace
+
+std::wstring moduleFileName()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 std::wstring titleFromExecutableName(std::wstring_view path)
 {
@@ -149,6 +153,24 @@ void TApplication::showMessage(const std::wstring& text) { modalBox(text, MB_OK)
 void TApplication::showError(const std::wstring& text)
 {
     modalBox(withFullStop(text), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::showFailure(const std::exception& failure)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&failure))
+        showError(error->message());
+    else if (dynamic_cast<const std::bad_alloc*>(&failure))
+        showError(texts::kOutOfMemory);
+    else {
+        const std::string what = failure.what();
+        showError(std::wstring(what.begin(), what.end()));
+    }
+}
+
+bool TApplication::askRetryAsAdministrator(const std::wstring& failure)
+{
+    return modalBox(withFullStop(failure) + L"\r\r" + texts::kRetryAsAdministrator,
+                    MB_YESNO | MB_ICONERROR | MB_DEFBUTTON1) == IDYES;
 }
 
 void TApplication::run(HWND mainWindow)

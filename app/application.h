@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ public:
     // Error box: the failure's text, given a full stop unless it already ends
     // in one (or in anything that sorts before it), with the error icon.
     void showError(const std::wstring& text);
+    // The error box for a caught failure, whatever its type.
+    void showFailure(const std::exception& failure);
+    // The error box's text, then the offer to retry as administrator: Yes
+    // (the default) or No.
+    bool askRetryAsAdministrator(const std::wstring& failure);
 
     // Shows the main window and runs the message loop until it is destroyed.
     void run(HWND mainWindow);
@@ -40,6 +46,9 @@ private:
     unique_hwnd window_;
     HWND mainWindow_ = nullptr;
 };
+
+// The full path of our own executable.
+std::wstring moduleFileName();
 
 // "kestrune.exe" gives "kestrune", "SELECTEUR.V2.EXE" gives "Selecteur": the
 // file name up to its first dot, lower case after the first character.

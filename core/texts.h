@@ -45,6 +45,12 @@ inline constexpr wchar_t kNotConfigured[] = L"Logiciel pas encore configurer!";
 inline constexpr wchar_t kInstalledA[] = L"La version A (la vieille) a été charger avec succés";
 inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été charger avec succés";
 
+// Command line and the offer to retry as administrator.
+inline constexpr wchar_t kBadCommandLine[] =
+    L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du jeu entre guillemets)";
+inline constexpr wchar_t kRetryAsAdministrator[] =
+    L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
+
 // File-open dialog filter: pairs of description and pattern.
 inline constexpr wchar_t kOpenFilter[] = L"ET.exe\0ET.exe\0Tout les fichiers\0*\0";
 

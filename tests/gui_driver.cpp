@@ -31,6 +31,7 @@ auto waitFor(Probe probe, const char* what) -> decltype(probe())
 struct Search {
     DWORD processId;
     bool (*matches)(HWND);
+    Whose whose;  // OtherCopy: any process but that one and the test itself
     HWND found = nullptr;
 };
 
@@ -39,7 +40,10 @@ BOOL CALLBACK findTopLevel(HWND window, LPARAM param)
     auto* search = reinterpret_cast<Search*>(param);
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
-    if (processId == search->processId && ::IsWindowVisible(window) && search->matches(window)) {
+    const bool ours = search->whose == Whose::OtherCopy ? processId != search->processId &&
+                                              processId != ::GetCurrentProcessId()
+                                        : processId == search->processId;
+    if (ours && ::IsWindowVisible(window) && search->matches(window)) {
         search->found = window;
         return FALSE;
     }
@@ -93,11 +97,11 @@ LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition)
+bool eventually(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     const DWORD started = ::GetTickCount();
     while (!condition()) {
-        if (::GetTickCount() - started > 5000)
+        if (::GetTickCount() - started > timeoutMs)
             return false;
         ::Sleep(10);
     }
@@ -129,14 +133,30 @@ RECT childRect(HWND control)
     return rect;
 }
 
-RunningProgram::RunningProgram(const std::wstring& exe)
+RunningProgram::RunningProgram(const std::wstring& exe, const Start& start)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info))
+    if (!start.arguments.empty())
+        commandLine += L" " + start.arguments;
+    BOOL started = FALSE;
+    if (start.limited) {
+        unique_handle token;
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+            !::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size))
+            throw std::runtime_error("no limited token to start the program with");
+        const unique_handle limited(linked.LinkedToken);
+        started = ::CreateProcessAsUserW(limited.get(), exe.c_str(), commandLine.data(), nullptr,
+                                         nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    } else {
+        started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &info);
+    }
+    if (!started)
         throw std::runtime_error("cannot start the program");
     ::CloseHandle(info.hThread);
     process_.reset(info.hProcess);
@@ -173,22 +193,22 @@ std::string RunningProgram::describeWindows()
     return narrow(text);
 }
 
-HWND RunningProgram::waitForWindow(bool (*matches)(HWND), const char* what)
+HWND RunningProgram::waitForWindow(bool (*matches)(HWND), const char* what, Whose whose)
 {
     try {
-        return find(matches, what);
+        return find(matches, what, whose);
     } catch (const std::runtime_error& timeout) {
         throw std::runtime_error(timeout.what() + std::string("; the program shows:") + describeWindows());
     }
 }
 
-HWND RunningProgram::find(bool (*matches)(HWND), const char* what)
+HWND RunningProgram::find(bool (*matches)(HWND), const char* what, Whose whose)
 {
     return waitFor(
         [&]() -> HWND {
-            Search search{processId_, matches};
+            Search search{processId_, matches, whose};
             ::EnumWindows(findTopLevel, reinterpret_cast<LPARAM>(&search));
-            if (!search.found && ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0)
+            if (!search.found && whose == Whose::ThisCopy && ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0)
                 throw std::runtime_error(std::string("the program ended while waiting for ") + what);
             return search.found;
         },
@@ -239,9 +259,23 @@ void RunningProgram::closeMainWindow()
     ::PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-BoxContent RunningProgram::box()
+BoxContent RunningProgram::box(Whose whose)
+{
+    return readBox(waitForWindow(isMessageBox, "a message box", whose));
+}
+
+void RunningProgram::answerBox(int buttonId)
 {
     const HWND box = waitForWindow(isMessageBox, "a message box");
+    const HWND button = ::GetDlgItem(box, buttonId);
+    if (!button)
+        throw std::runtime_error("the box has no such button");
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    waitUntilGone(box, "the message box to close");
+}
+
+BoxContent readBox(HWND box)
+{
     BoxContent content;
     content.centredOnScreen = eventually([box] {
         RECT rect;
@@ -257,8 +291,11 @@ BoxContent RunningProgram::box()
         if (!::IsWindowVisible(child))
             continue;
         const std::wstring name = windowClass(child);
-        if (name == L"Button")
+        if (name == L"Button") {
             content.buttons.push_back(windowText(child));
+            if ((::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                content.defaultButton = ::GetDlgCtrlID(child);
+        }
         else if (name == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
                  sendBounded(child, STM_GETICON, 0, 0))
             content.hasIcon = true;
@@ -266,17 +303,17 @@ BoxContent RunningProgram::box()
     return content;
 }
 
-void RunningProgram::dismissBox()
+void RunningProgram::dismissBox(Whose whose)
 {
-    const HWND box = waitForWindow(isMessageBox, "a message box");
+    const HWND box = waitForWindow(isMessageBox, "a message box", whose);
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     waitUntilGone(box, "the message box to close");
 }
 
-BoxContent RunningProgram::readAndDismissBox()
+BoxContent RunningProgram::readAndDismissBox(Whose whose)
 {
-    BoxContent content = box();
-    dismissBox();
+    BoxContent content = box(whose);
+    dismissBox(whose);
     return content;
 }
 

@@ -20,6 +20,20 @@ struct BoxContent {
     bool hasIcon = false;
     std::vector<std::wstring> buttons;
     bool centredOnScreen = false;
+    int defaultButton = 0;  // the id of the button Enter presses
+};
+
+// How the program is started: with arguments after its name, and with the
+// administrator's token (Wine's own) or its linked, limited one, as a
+// player's programs run under UAC.
+enum class Whose { ThisCopy, OtherCopy };
+
+// What a message box shows.
+BoxContent readBox(HWND box);
+
+struct Start {
+    std::wstring arguments;
+    bool limited = false;
 };
 
 std::wstring windowText(HWND window);
@@ -28,12 +42,12 @@ std::wstring windowClass(HWND window);
 RECT childRect(HWND control);
 
 // Whether the condition becomes true within the time a program takes to
-// react to a click (5 s at most).
-bool eventually(const std::function<bool()>& condition);
+// react to a click (5 s unless told).
+bool eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::wstring& exe);
+    explicit RunningProgram(const std::wstring& exe, const Start& start = {});
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     ~RunningProgram();  // ends the program if a test left it running
@@ -46,11 +60,14 @@ public:
     void pressKey(HWND target, WORD key);
     void closeMainWindow();
 
-    // The message box now shown (waits for it).
-    BoxContent box();
+    // The message box now shown (waits for it): this program's, or one of
+    // another copy that it started (the copy run as administrator).
+    BoxContent box(Whose whose = Whose::ThisCopy);
     // Presses OK in the box and waits until it is gone.
-    void dismissBox();
-    BoxContent readAndDismissBox();
+    void dismissBox(Whose whose = Whose::ThisCopy);
+    BoxContent readAndDismissBox(Whose whose = Whose::ThisCopy);
+    // Presses a button of the box now shown (IDYES, IDNO...).
+    void answerBox(int buttonId);
 
     // The file-open dialog now shown (waits for it).
     HWND fileDialog();
@@ -64,8 +81,8 @@ public:
     DWORD exitCode(DWORD timeoutMs = 10000);
 
 private:
-    HWND waitForWindow(bool (*matches)(HWND), const char* what);
-    HWND find(bool (*matches)(HWND), const char* what);
+    HWND waitForWindow(bool (*matches)(HWND), const char* what, Whose whose = Whose::ThisCopy);
+    HWND find(bool (*matches)(HWND), const char* what, Whose whose);
     std::string describeWindows();
     void waitUntilGone(HWND window, const char* what);
 

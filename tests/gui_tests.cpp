@@ -1,53 +1,13 @@
 // End-to-end: the real kestrune.exe in a real window, driven from outside.
 #include "game_folder.h"
-#include "gui_driver.h"
+#include "gui_fixture.h"
 #include "payload.h"
-#include "support.h"
 #include "texts.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrune::test {
 namespace {
-
-std::wstring builtProgram() { return moduleDir() + L"\\..\\app\\kestrune.exe"; }
-
-bool startsWith(const std::wstring& text, const std::wstring& prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-class GuiTest : public ::testing::Test {
-protected:
-    ScratchDir game{L"kestrune-gui"};
-    const std::vector<std::byte> oldClient = filler(3000, 0xC1);
-    const std::vector<std::byte> oldServer = filler(5000, 0x5E);
-
-    void SetUp() override
-    {
-        deleteSettings();
-        writeFile(game / L"ET.exe", oldClient);
-        writeFile(game / L"ETDED.exe", oldServer);
-    }
-    void TearDown() override { deleteSettings(); }
-
-    void expectGameUntouched()
-    {
-        EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
-        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
-    }
-
-    static void expectMessage(const BoxContent& box, const std::wstring& text,
-                              const std::wstring& title = L"kestrune")
-    {
-        EXPECT_EQ(box.caption, title);
-        EXPECT_EQ(box.text, text);
-        EXPECT_FALSE(box.hasIcon);
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
-        EXPECT_TRUE(box.centredOnScreen);
-    }
-};
 
 TEST_F(GuiTest, WindowLayoutAndFocus)
 {

@@ -1,0 +1,46 @@
+#include "open_dialog.h"
+
+#include "error.h"
+#include "texts.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+namespace kestrune {
+
+std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
+{
+    // COMDLG32 brings the shell and its controls with it; loaded when the
+    // dialog is first wanted, it no longer slows every start. It is a known
+    // DLL: the system's own copy is the one loaded.
+    if (!comdlg32_) {
+        comdlg32_.reset(::LoadLibraryW(L"comdlg32.dll"));
+        if (!comdlg32_)
+            throw Error(systemErrorText(::GetLastError()));
+    }
+    const auto getOpenFileName = reinterpret_cast<decltype(&::GetOpenFileNameW)>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(comdlg32_.get(), "GetOpenFileNameW")));
+    if (!getOpenFileName)
+        throw Error(systemErrorText(::GetLastError()));
+
+    // Room for the longest path Windows knows, not just MAX_PATH.
+    std::vector<wchar_t> file(32768, L'\0');
+    fileName_.copy(file.data(), file.size() - 1);
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = texts::kOpenFilter;
+    dialog.nFilterIndex = filterIndex_;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    if (!getOpenFileName(&dialog))
+        return std::nullopt;
+    fileName_ = file.data();
+    filterIndex_ = dialog.nFilterIndex;
+    return fileName_;
+}
+
+}  // namespace kestrune

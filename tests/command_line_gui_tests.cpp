@@ -1,0 +1,225 @@
+// End to end: kestrune.exe started with /A or /B, and the offer to retry as
+// administrator in a folder that refuses our writes.
+#include "command_line.h"
+#include "game_folder.h"
+#include "gui_fixture.h"
+#include "protected_folder.h"
+#include "texts.h"
+
+namespace kestrune::test {
+namespace {
+
+void expectErrorBox(const BoxContent& box, const std::wstring& text)
+{
+    EXPECT_EQ(box.caption, L"kestrune");
+    EXPECT_EQ(box.text, text);
+    EXPECT_TRUE(box.hasIcon);
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+}
+
+TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
+{
+    struct Case {
+        std::wstring arguments;
+        bool storedFolder;  // the folder as the player configured it
+        const wchar_t* client;
+        const wchar_t* server;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {L"/b", true, L"ET_B", L"ETDED_B", texts::kInstalledB},
+        {L"/A", true, L"ET_A", L"ETDED_A", texts::kInstalledA},
+        // Another folder than the stored one, and no registry at all.
+        {L"/B " + quoteArgument(game.path()), false, L"ET_B", L"ETDED_B", texts::kInstalledB},
+        {L"/a " + quoteArgument(game.path() + L"\\"), false, L"ET_A", L"ETDED_A", texts::kInstalledA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.arguments));
+        deleteSettings();
+        if (c.storedFolder)
+            storeGameFolder(game.path());
+        RunningProgram program(builtProgram(), {c.arguments});
+        const BoxContent box = program.readAndDismissBox();
+        expectMessage(box, c.message);
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(c.client));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(c.server));
+        EXPECT_EQ(settingsKeyExists(), c.storedFolder) << "the registry was touched";
+    }
+}
+
+TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
+{
+    // Not configured: the same boxes and dialog as the button, then exit 1.
+    {
+        RunningProgram program(builtProgram(), {L"/B"});
+        expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
+        expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
+        program.cancelFileDialog();
+        EXPECT_EQ(program.exitCode(), 1u);
+    }
+    // A stored value that cannot be read: its error box, then exit 1.
+    {
+        const DWORD number = 7;
+        setRawGameFolderValue(REG_DWORD, &number, sizeof number);
+        RunningProgram program(builtProgram(), {L"/a"});
+        expectErrorBox(program.readAndDismissBox(), L"Type de données incorrect pour 'et_pos'");
+        EXPECT_EQ(program.exitCode(), 1u);
+    }
+    // The game running: the error box, then exit 1.
+    {
+        deleteSettings();
+        FileHolder gameRunning(game / L"ET.exe");
+        RunningProgram program(builtProgram(), {L"/A " + quoteArgument(game.path())});
+        const BoxContent box = program.readAndDismissBox();
+        EXPECT_TRUE(startsWith(box.text, L"Impossible de créer le fichier \"" + game / L"ET.exe"))
+            << narrow(box.text);
+        EXPECT_TRUE(box.hasIcon);
+        EXPECT_EQ(program.exitCode(), 1u);
+    }
+    expectGameUntouched();
+}
+
+TEST_F(GuiTest, BadCommandLineIsRefusedBeforeAnythingIsRead)
+{
+    storeGameFolder(game.path());
+    const std::wstring cases[] = {
+        L"/C",
+        L"/A Jeux\\ET",
+        L"/A " + quoteArgument(game.path()) + L" encore",
+        L"/A /B",
+    };
+    for (const std::wstring& arguments : cases) {
+        SCOPED_TRACE(narrow(arguments));
+        RunningProgram program(builtProgram(), {arguments});
+        // Ends in ")": the error box adds no full stop.
+        expectErrorBox(program.readAndDismissBox(),
+                       L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du "
+                       L"jeu entre guillemets)");
+        EXPECT_EQ(program.exitCode(), 2u);
+    }
+    expectGameUntouched();
+    EXPECT_EQ(storedGameFolderValue(), game.path());
+}
+
+// A player's program under UAC: started with the limited token, in a game
+// folder that refuses its writes.
+class ProtectedGuiTest : public GuiTest {
+protected:
+    std::optional<ProtectedFolder> protection;
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        storeGameFolder(game.path());
+        protection.emplace(game.path());
+        if (!protection->refusesWrites())
+            GTEST_SKIP() << "cannot make a folder refuse writes (needs root for a bind mount)";
+    }
+    void TearDown() override
+    {
+        protection.reset();
+        GuiTest::TearDown();
+    }
+
+    // The question the refusal becomes.
+    void expectOffer(RunningProgram& program)
+    {
+        const BoxContent box = program.box();
+        EXPECT_EQ(box.caption, L"kestrune");
+        const std::wstring prefix = L"Impossible de créer le fichier \"" + game / L"ET.exe" + L"\". ";
+        EXPECT_TRUE(startsWith(box.text, prefix)) << narrow(box.text);
+        const std::wstring question =
+            L".\r\rWindows protège ce dossier. Réessayer en tant qu'administrateur ?";
+        EXPECT_EQ(box.text.substr(box.text.size() - std::min(box.text.size(), question.size())),
+                  question)
+            << narrow(box.text);
+        EXPECT_TRUE(box.hasIcon);
+        EXPECT_EQ(box.buttons.size(), 2u);
+        EXPECT_EQ(box.defaultButton, IDYES);
+    }
+};
+
+TEST_F(ProtectedGuiTest, NoKeepsTheWindowAndChangesNothing)
+{
+    RunningProgram program(builtProgram(), {L"", true});
+    program.click(L"Version B");
+    expectOffer(program);
+    program.answerBox(IDNO);
+    EXPECT_FALSE(program.hasExited(300));
+    EXPECT_TRUE(::IsWindowEnabled(program.mainWindow()));
+    protection.reset();
+    expectGameUntouched();
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
+{
+    RunningProgram program(builtProgram(), {L"", true});
+    program.click(L"Version B");
+    expectOffer(program);
+    protection->lift();  // what an administrator's rights do on Windows
+    program.answerBox(IDYES);
+
+    // The copy shows its own success box while the window waits, disabled.
+    const BoxContent box = program.box(Whose::OtherCopy);
+    EXPECT_EQ(box.text, texts::kInstalledB);
+    EXPECT_FALSE(::IsWindowEnabled(program.mainWindow()));
+    program.dismissBox(Whose::OtherCopy);
+
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+}
+
+TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
+{
+    RunningProgram program(builtProgram(), {L"", true});
+    program.click(L"Version A");
+    expectOffer(program);
+    program.answerBox(IDYES);
+
+    // Wine cannot elevate: the copy is refused as well, and says so once.
+    const BoxContent box = program.box(Whose::OtherCopy);
+    EXPECT_TRUE(startsWith(box.text, L"Impossible de créer le fichier \"" + game / L"ET.exe"))
+        << narrow(box.text);
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    program.dismissBox(Whose::OtherCopy);
+
+    // The window is back, usable, and still open.
+    EXPECT_TRUE(eventually([&] { return ::IsWindowEnabled(program.mainWindow()) != FALSE; }));
+    EXPECT_FALSE(program.hasExited(300));
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+    protection.reset();
+    expectGameUntouched();
+}
+
+TEST_F(ProtectedGuiTest, CommandLineEndsWithTheCopysCode)
+{
+    RunningProgram program(builtProgram(), {L"/A", true});
+    expectOffer(program);
+    program.answerBox(IDYES);
+    program.dismissBox(Whose::OtherCopy);
+    EXPECT_EQ(program.exitCode(), 1u);
+    protection.reset();
+    expectGameUntouched();
+}
+
+TEST_F(GuiTest, AdministratorIsNeverOffered)
+{
+    // Wine's own token is an administrator's: a refusal is just the error box.
+    storeGameFolder(game.path());
+    ProtectedFolder protection(game.path());
+    if (!protection.refusesWrites())
+        GTEST_SKIP() << "cannot make a folder refuse writes (needs root for a bind mount)";
+    RunningProgram program(builtProgram(), {L"/B"});
+    const BoxContent box = program.readAndDismissBox();
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(program.exitCode(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrune::test
