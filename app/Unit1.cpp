@@ -3,9 +3,9 @@
 #include "application.h"
 #include "error.h"
 #include "game_folder.h"
+#include "installed_version.h"
 #include "retry_as_administrator.h"
 #include "texts.h"
-
 
 namespace kestrune {
 
@@ -39,6 +39,10 @@ const ControlLayout kLayout[] = {
     {&TForm1::Label2, L"STATIC", texts::kLabelNew, 120, 0, 95, 13, nullptr},
 };
 constexpr int kFirstControlId = 100;
+
+// Posted at creation, so handled once the loop runs and the window is shown:
+// the look at the folder never delays the window.
+constexpr UINT kLookAtFolder = WM_APP + 1;
 
 // The size of a text drawn in the window's font, on the screen.
 SIZE textSize(HFONT font, const wchar_t* text)
@@ -118,6 +122,7 @@ TForm1::TForm1(TApplication& application) : application_(application), font_(cre
         // Shown, then the window comes up all the same, not configured.
         application_.showFailure(failure);
     }
+    ::PostMessageW(window_, kLookAtFolder, 0, 0);
 }
 
 void TForm1::createControls()
@@ -129,7 +134,9 @@ void TForm1::createControls()
         SIZE size{scale(layout.width), scale(layout.height)};
         if (!isButton)
             size = textSize(font_.get(), layout.caption);
-        const DWORD style = WS_CHILD | WS_VISIBLE | (isButton ? WS_TABSTOP | BS_PUSHBUTTON : SS_LEFT);
+        // Multi-line, for "(installée)" under a version's name.
+        const DWORD style = WS_CHILD | WS_VISIBLE |
+                            (isButton ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT);
         const HWND control = ::CreateWindowExW(
             0, layout.windowClass, layout.caption, style, scale(layout.left), scale(layout.top),
             size.cx, size.cy, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)),
@@ -142,15 +149,15 @@ void TForm1::createControls()
 
 void TForm1::Close() { ::DestroyWindow(window_); }
 
-void TForm1::Button1Click(TForm1*) { configureGameFolder(*this); }
+void TForm1::Button1Click(TForm1*)
+{
+    configureGameFolder(*this);
+    showInstalledVersion();
+}
 
 void TForm1::FormCreate(TForm1*) { loadGameFolder(); }
 
-void TForm1::Button2Click(TForm1*)
-{
-    if (versionA(true))
-        Close();
-}
+void TForm1::Button2Click(TForm1*) { chooseVersion(true); }
 
 bool TForm1::versionA(bool IsVersionA)
 {
@@ -158,10 +165,32 @@ bool TForm1::versionA(bool IsVersionA)
         .closesWindow;
 }
 
-void TForm1::Button3Click(TForm1*)
+void TForm1::Button3Click(TForm1*) { chooseVersion(false); }
+
+// The window ends once a version is installed; when it stays, the folder may
+// hold something else than before (the client written, the server not).
+void TForm1::chooseVersion(bool isVersionA)
 {
-    if (versionA(false))
+    bool done = false;
+    try {
+        done = versionA(isVersionA);
+    } catch (...) {
+        showInstalledVersion();
+        throw;
+    }
+    if (done)
         Close();
+    else
+        showInstalledVersion();
+}
+
+void TForm1::showInstalledVersion()
+{
+    const InstalledVersion installed = installedVersion(GameFolder);
+    ::SetWindowTextW(Button2, installed == InstalledVersion::A ? texts::kButtonVersionAInstalled
+                                                               : texts::kButtonVersionA);
+    ::SetWindowTextW(Button3, installed == InstalledVersion::B ? texts::kButtonVersionBInstalled
+                                                               : texts::kButtonVersionB);
 }
 
 void TForm1::Button4Click(TForm1*) { showMessage(texts::kUsageHint); }
@@ -212,6 +241,10 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
         ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case kLookAtFolder:
+        ::UpdateWindow(window_);  // painted first: the look may read 2 MB
+        showInstalledVersion();
+        return 0;
     case WM_ACTIVATE:
         onActivate(wParam);
         return 0;

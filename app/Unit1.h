@@ -21,7 +21,6 @@ public:
     TForm1& operator=(const TForm1&) = delete;
 
     HWND handle() const { return window_; }
-    void Show();
     void Close();
 
     // Components
@@ -51,6 +50,9 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
+    void chooseVersion(bool isVersionA);
+    // Marks the version button of the version the folder holds, if any.
+    void showInstalledVersion();
     void onCommand(HWND control);
     void onActivate(WPARAM wParam);
 

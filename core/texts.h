@@ -31,6 +31,9 @@ inline constexpr wchar_t kLabelOld[] = L"La vieille version:";
 inline constexpr wchar_t kLabelNew[] = L"La nouvelle version:";
 inline constexpr wchar_t kButtonVersionA[] = L"Version A";
 inline constexpr wchar_t kButtonVersionB[] = L"Version B";
+// The same, when the game folder holds that version.
+inline constexpr wchar_t kButtonVersionAInstalled[] = L"Version A\r\n(installée)";
+inline constexpr wchar_t kButtonVersionBInstalled[] = L"Version B\r\n(installée)";
 inline constexpr wchar_t kButtonConfigure[] = L"Configurer";
 inline constexpr wchar_t kButtonHelp[] = L"?";
 

@@ -296,6 +296,54 @@ TEST_F(GuiTest, StoredValueOfWrongTypeIsShownAtStart)
     expectGameUntouched();
 }
 
+TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
+{
+    const std::wstring markedB = L"Version B\r\n(installée)";
+    auto hasButton = [](RunningProgram& program, const std::wstring& caption) {
+        return eventually([&] {
+            try {
+                program.button(caption);
+                return true;
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        });
+    };
+
+    // Not configured: plain captions; configured on a folder holding B: marked.
+    writeFile(game / L"ET.exe", payloadBytes(L"ET_B"));
+    writeFile(game / L"ETDED.exe", payloadBytes(L"ETDED_B"));
+    RunningProgram program(builtProgram());
+    EXPECT_TRUE(hasButton(program, L"Version B"));
+    program.click(L"Configurer");
+    program.dismissBox();
+    program.confirmFileDialog(game / L"ET.exe");
+    ASSERT_TRUE(hasButton(program, markedB));
+    EXPECT_TRUE(hasButton(program, L"Version A"));
+    // Nothing else of the window moves.
+    const RECT rect = childRect(program.button(markedB));
+    const RECT expected{120, 16, 225, 57};
+    EXPECT_TRUE(EqualRect(&rect, &expected));
+
+    // A switch to A that fails on the server leaves a mix: no mark.
+    {
+        FileHolder serverRunning(game / L"ETDED.exe");
+        program.click(L"Version A");
+        program.dismissBox();
+    }
+    EXPECT_TRUE(hasButton(program, L"Version B"));
+    EXPECT_TRUE(hasButton(program, L"Version A"));
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+
+    // Started on a folder that holds B, the window shows it by itself.
+    writeFile(game / L"ET.exe", payloadBytes(L"ET_B"));
+    RunningProgram again(builtProgram());
+    EXPECT_TRUE(hasButton(again, markedB));
+    again.closeMainWindow();
+    EXPECT_EQ(again.exitCode(), 0u);
+}
+
 TEST_F(GuiTest, CloseBoxEndsWithoutWriting)
 {
     storeGameFolder(game.path());
