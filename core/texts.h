@@ -2,6 +2,7 @@
 // French texts, kept exactly as players know them, spelling included.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,17 @@ inline constexpr wchar_t kChooseGameExe[] =
 inline constexpr wchar_t kNotConfigured[] = L"Logiciel pas encore configurer!";
 inline constexpr wchar_t kInstalledA[] = L"La version A (la vieille) a été charger avec succés";
 inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été charger avec succés";
+
+// After the success text, separated by "\r\r", when files the program does
+// not carry were kept: the backups' file names, in installation order.
+inline std::wstring keptFiles(std::span<const std::wstring> names)
+{
+    std::wstring text =
+        names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? L", " : L"") + names[i];
+    return text;
+}
 
 // File-open dialog filter: pairs of description and pattern.
 inline constexpr wchar_t kOpenFilter[] = L"ET.exe\0ET.exe\0Tout les fichiers\0*\0";
