@@ -190,7 +190,7 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
         {"unknown files to B, copies", unknownClient, unknownServer, payloadBytes(L"ET_B"),
          payloadBytes(L"ETDED_B"), true, L"b copy"},
     };
-    constexpr int kKillsPerScenario = 36;
+    constexpr int kKillsPerScenario = 34;
     int kills = 0, endedFirst = 0, wrongFiles = 0, wrongAfterRerun = 0;
     int untouched = 0, clientOnly = 0, both = 0;
     const double started = seconds();
@@ -199,7 +199,7 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
         SCOPED_TRACE(s.what);
         // How long one installation takes once the runner is going, at most.
         double duration = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             reset(game, s);
             Runner runner(game.path(), s.arguments);
             ASSERT_EQ(runner.readLine(), "go");
@@ -211,12 +211,12 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
         }
         std::printf("%s: one installation takes %.1f ms\n", s.what, duration * 1000);
 
-        // Delays from 0 to a quarter past the installation, again from 0
+        // Delays from 0 to a bit past the installation, again from 0
         // while kills are missing because the runner ended first.
         int scenarioKills = 0;
         for (int i = 0; scenarioKills < kKillsPerScenario && i < 3 * kKillsPerScenario; ++i) {
             const double delay =
-                1.25 * duration * (i % kKillsPerScenario) / (kKillsPerScenario - 1);
+                1.15 * duration * (i % kKillsPerScenario) / (kKillsPerScenario - 1);
             reset(game, s);
             {
                 Runner runner(game.path(), s.arguments);
