@@ -1,5 +1,5 @@
-// Whether a file on disk holds given bytes: read in small pieces, compared as
-// they come, stopped at the first difference. The bytes compared against are
+// Whether a file on disk holds given bytes: sizes first, then compared piece
+// by piece, stopped at the first difference. The bytes compared against are
 // views (the mapped payloads), never copies.
 #pragma once
 
