@@ -314,9 +314,12 @@ TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
     EXPECT_FALSE(program.hasExited(300));
     expectGameUntouched();
 
-    // The game has quit: the same click now works and ends the program.
+    // The game has quit: the same click now works and ends the program,
+    // keeping the executables it does not carry.
     program.click(L"Version B");
-    expectMessage(program.readAndDismissBox(), texts::kInstalledB);
+    expectMessage(program.readAndDismissBox(),
+                  std::wstring(texts::kInstalledB) +
+                      L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
