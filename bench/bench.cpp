@@ -11,6 +11,7 @@
 #include "error.h"
 #include "game_folder.h"
 #include "install.h"
+#include "installed_version.h"
 #include "payload.h"
 #include "prompts.h"
 
@@ -95,7 +96,7 @@ std::wstring tempFolder(const wchar_t* stem)
 
 void removeFolder(const std::wstring& folder)
 {
-    for (const wchar_t* name : {L"ET.exe", L"ETDED.exe"})
+    for (const wchar_t* name : {L"ET.exe", L"ETDED.exe", L"ET.exe.bak", L"ETDED.exe.bak"})
         ::DeleteFileW((folder + L"\\" + name).c_str());
     ::RemoveDirectoryW(folder.c_str());
 }
@@ -260,6 +261,91 @@ SwitchFigures measureSwitch(int runs)
     kestrune::GameFolder.clear();
     removeFolder(folder);
     return {std::move(times[0]), std::move(times[1]), std::move(times[2])};
+}
+
+// The same switch over executables the program does not carry, so that each
+// installation keeps them first (hard links). Before each measurement, outside
+// the timing, the folder gets them back and loses its backups. They are the
+// payloads with their last byte changed: the look reads them to the end
+// before it knows, the worst case.
+struct UnknownSwitchFigures {
+    std::vector<double> ours;             // seconds
+    std::vector<double> atomicReference;  // seconds
+};
+
+UnknownSwitchFigures measureSwitchOverUnknown(int runs)
+{
+    const std::wstring folder = tempFolder(L"kestrune-bench-unknown");
+    kestrune::GameFolder = folder;
+    RecordingPrompts prompts;
+    RawPayload raw[2][2];
+    for (int v = 0; v < 2; ++v) {
+        raw[v][0] = rawPayload(kVersions[v].client);
+        raw[v][1] = rawPayload(kVersions[v].server);
+    }
+    std::vector<std::byte> unknown[2];
+    for (int f = 0; f < 2; ++f) {
+        unknown[f].assign(raw[0][f].data, raw[0][f].data + raw[0][f].size);
+        unknown[f].back() ^= std::byte{1};
+    }
+    auto prepare = [&] {
+        for (const wchar_t* name : {L"ET.exe.bak", L"ETDED.exe.bak"})
+            ::DeleteFileW((folder + L"\\" + name).c_str());
+        writeMinimal({unknown[0].data(), static_cast<DWORD>(unknown[0].size())}, folder + L"\\ET.exe");
+        writeMinimal({unknown[1].data(), static_cast<DWORD>(unknown[1].size())},
+                     folder + L"\\ETDED.exe");
+    };
+    int round = 0;
+    auto timed = [&](auto&& install) {
+        return [&, install]() -> std::optional<double> {
+            const int v = round++ % 2;
+            prepare();
+            const double start = now();
+            install(v);
+            const double elapsed = now() - start;
+            verifyInstalled(folder, raw[v][0], raw[v][1]);
+            return elapsed;
+        };
+    };
+    const std::vector<std::function<std::optional<double>()>> sides = {
+        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, prompts); }),
+        timed([&](int v) {
+            writeMinimalAtomic(raw[v][0], folder + L"\\ET.exe");
+            writeMinimalAtomic(raw[v][1], folder + L"\\ETDED.exe");
+        }),
+    };
+    constexpr int kWarmUp = 3;
+    std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
+    const std::wstring kept = L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
+    for (const std::wstring& message : prompts.messages) {
+        if (message.size() < kept.size() || message.compare(message.size() - kept.size(), kept.size(), kept) != 0)
+            die(L"installVersion did not keep the unknown files");
+    }
+    kestrune::GameFolder.clear();
+    removeFolder(folder);
+    return {std::move(times[0]), std::move(times[1])};
+}
+
+// The look the window takes once it shows: installedVersion on a folder
+// holding version B, the longest case (ET.exe is read against both clients,
+// ETDED.exe to its end).
+std::vector<double> measureLook(int runs)
+{
+    const std::wstring folder = tempFolder(L"kestrune-bench-look");
+    writeMinimal(rawPayload(L"ET_B"), folder + L"\\ET.exe");
+    writeMinimal(rawPayload(L"ETDED_B"), folder + L"\\ETDED.exe");
+    std::vector<double> times;
+    for (int round = -3; round < runs; ++round) {
+        const double start = now();
+        const kestrune::InstalledVersion version = kestrune::installedVersion(folder);
+        const double elapsed = now() - start;
+        if (version != kestrune::InstalledVersion::B)
+            die(L"installedVersion did not recognise version B");
+        if (round >= 0)
+            times.push_back(elapsed);
+    }
+    removeFolder(folder);
+    return times;
 }
 
 // ---------------------------------------------------------------------------
@@ -543,6 +629,8 @@ int bench(const Programs& programs, int runs, std::optional<double> releaseSize,
     std::printf("kestrune_bench: %d runs per figure, medians, sides interleaved\n\n", runs);
     std::fflush(stdout);
     const SwitchFigures switching = measureSwitch(runs);
+    const UnknownSwitchFigures overUnknown = measureSwitchOverUnknown(runs);
+    const std::vector<double> looks = measureLook(runs);
     const MemoryFigures memory = measureMemory(runs);
     std::vector<std::wstring> startPrograms = {programs.app, programs.reference};
     if (!programs.loaded.empty())
@@ -552,15 +640,25 @@ int bench(const Programs& programs, int runs, std::optional<double> releaseSize,
     printRow("measure", "kestrune", "reference", "ratio", "target", "result");
     printRow("-------", "--------", "---------", "-----", "------", "------");
 
-    const Stats ours = stats(switching.ours), theirs = stats(switching.reference),
+    // The reference is the least that replaces a file all or nothing: a
+    // temporary file and a rename.
+    const Stats ours = stats(switching.ours), inPlace = stats(switching.reference),
                 atomic = stats(switching.atomicReference);
-    const double switchRatio = ours.median / theirs.median;
+    const double switchRatio = ours.median / atomic.median;
     printRow("a. switch: ET.exe + ETDED.exe", format("%.2f ms", ours.median * 1000),
-             format("%.2f ms", theirs.median * 1000), format("%.3f", switchRatio), "<= 1.10",
+             format("%.2f ms", atomic.median * 1000), format("%.3f", switchRatio), "<= 1.10",
              switchRatio <= 1.10 ? "met" : "MISSED");
-    printRow("   reference + temp file and rename", format("%.2f ms", atomic.median * 1000),
-             format("%.2f ms", theirs.median * 1000),
-             format("%.3f", atomic.median / theirs.median), "-", "(for comparison)");
+    printRow("   reference writing in place", format("%.2f ms", inPlace.median * 1000),
+             format("%.2f ms", atomic.median * 1000),
+             format("%.3f", inPlace.median / atomic.median), "-", "(for comparison)");
+    const Stats unknownOurs = stats(overUnknown.ours),
+                unknownAtomic = stats(overUnknown.atomicReference);
+    printRow("   switch over unknown files, 2 backups", format("%.2f ms", unknownOurs.median * 1000),
+             format("%.2f ms", unknownAtomic.median * 1000),
+             format("%.3f", unknownOurs.median / unknownAtomic.median), "-", "(for comparison)");
+    const Stats look = stats(looks);
+    printRow("e. look: installedVersion, folder holds B", format("%.2f ms", look.median * 1000), "-",
+             "-", "-", "");
 
     const Stats first = stats(memory.first), second = stats(memory.second);
     printRow("b. private bytes, first switch", format("%+.1f KiB", first.median / 1024), "-", "-",
@@ -598,9 +696,13 @@ int bench(const Programs& programs, int runs, std::optional<double> releaseSize,
     }
 
     std::printf("\nspread (min - max):\n");
-    std::printf("  a. kestrune %.2f - %.2f ms, reference %.2f - %.2f ms, with rename %.2f - %.2f ms\n",
-                ours.min * 1000, ours.max * 1000, theirs.min * 1000, theirs.max * 1000,
-                atomic.min * 1000, atomic.max * 1000);
+    std::printf("  a. kestrune %.2f - %.2f ms, reference (rename) %.2f - %.2f ms, in place %.2f - %.2f ms\n",
+                ours.min * 1000, ours.max * 1000, atomic.min * 1000, atomic.max * 1000,
+                inPlace.min * 1000, inPlace.max * 1000);
+    std::printf("     over unknown files: kestrune %.2f - %.2f ms, reference (rename) %.2f - %.2f ms\n",
+                unknownOurs.min * 1000, unknownOurs.max * 1000, unknownAtomic.min * 1000,
+                unknownAtomic.max * 1000);
+    std::printf("  e. look %.2f - %.2f ms\n", look.min * 1000, look.max * 1000);
     std::printf("  b. first switch %+.1f - %+.1f KiB, second %+.1f - %+.1f KiB; "
                 "private bytes before the first switch %.0f KiB (%s)\n",
                 first.min / 1024, first.max / 1024, second.min / 1024, second.max / 1024,

@@ -29,4 +29,12 @@ std::wstring systemErrorText(DWORD code)
     return text;
 }
 
+void throwCannotCreate(const std::wstring& path, DWORD code)
+{
+    std::wstring text = texts::cannotCreateFile(path, systemErrorText(code));
+    if (code == ERROR_ACCESS_DENIED)
+        throw AccessDenied(std::move(text));
+    throw Error(std::move(text));
+}
+
 }  // namespace kestrune

@@ -32,4 +32,9 @@ public:
 // and full stop (the error box puts the full stop back).
 std::wstring systemErrorText(DWORD code);
 
+// "Impossible de créer le fichier ..." for a file that could not be made or
+// replaced: an AccessDenied when the system refused access, so that the
+// program can offer to retry as administrator, a plain Error otherwise.
+[[noreturn]] void throwCannotCreate(const std::wstring& path, DWORD code);
+
 }  // namespace kestrune

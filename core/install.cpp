@@ -6,17 +6,25 @@
 #include "texts.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 
 namespace {
 
-void installFile(const std::wstring& payloadName, const wchar_t* fileName)
+// Installs one file of the chosen version; returns the name the file it
+// replaced was kept under, or "" when that was one the program carries (or
+// there was none).
+std::wstring installFile(const wchar_t* kind, bool isVersionA, const wchar_t* fileName)
 {
-    const Payload payload = Payload::open(payloadName);
+    const Payload versionA = Payload::open(std::wstring(kind) + L"_a");
+    const Payload versionB = Payload::open(std::wstring(kind) + L"_b");
+    const Bytes recreatable[] = {versionA.bytes(), versionB.bytes()};
     // Joined as is, even after a drive root's backslash: Windows reads the
     // doubled separator as one.
-    writeFileAtomically(payload.bytes(), GameFolder + L"\\" + fileName);
+    return writeFileKeepingUnknown(isVersionA ? versionA.bytes() : versionB.bytes(),
+                                   GameFolder + L"\\" + fileName, recreatable);
 }
 
 }  // namespace
@@ -28,10 +36,16 @@ bool installVersion(bool isVersionA, Prompts& prompts)
         configureGameFolder(prompts);
         return false;
     }
-    const std::wstring letter = isVersionA ? L"a" : L"b";
-    installFile(L"ET_" + letter, L"ET.exe");
-    installFile(L"ETDED_" + letter, L"ETDED.exe");
-    prompts.showMessage(isVersionA ? texts::kInstalledA : texts::kInstalledB);
+    std::vector<std::wstring> kept;
+    for (const auto& [kind, fileName] : {std::pair{L"ET", L"ET.exe"}, std::pair{L"ETDED", L"ETDED.exe"}}) {
+        std::wstring backup = installFile(kind, isVersionA, fileName);
+        if (!backup.empty())
+            kept.push_back(std::move(backup));
+    }
+    std::wstring message = isVersionA ? texts::kInstalledA : texts::kInstalledB;
+    if (!kept.empty())
+        message += L"\r\r" + texts::keptFiles(kept);
+    prompts.showMessage(message);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "payload.h"
 
+#include "backup.h"
 #include "error.h"
+#include "temporary_file.h"
 #include "texts.h"
 #include "unique.h"
 
+#include <optional>
 #include <string>
 
 namespace kestrune {
@@ -41,14 +44,6 @@ Payload::~Payload()
 
 namespace {
 
-[[noreturn]] void throwCannotCreate(const std::wstring& target, DWORD code)
-{
-    std::wstring text = texts::cannotCreateFile(target, systemErrorText(code));
-    if (code == ERROR_ACCESS_DENIED)
-        throw AccessDenied(std::move(text));
-    throw Error(std::move(text));
-}
-
 std::wstring fullPathOf(const std::wstring& path)
 {
     std::wstring full(MAX_PATH, L'\0');
@@ -68,8 +63,10 @@ std::wstring fullPathOf(const std::wstring& path)
 // Fails the way creating the target would, without touching its contents: a
 // read-only file is refused (Wine, and root, would otherwise let the rename
 // through), and a file a running game keeps open with no sharing gives the
-// system's sharing violation.
-void checkReplaceable(const std::wstring& target)
+// system's sharing violation. Returns the target opened for reading, or no
+// handle when there is no such file, so that what it holds can be looked at
+// without opening it again.
+unique_hfile openReplaceable(const std::wstring& target)
 {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     // The read-only mark refuses administrators too: no use offering to
@@ -79,94 +76,52 @@ void checkReplaceable(const std::wstring& target)
         throw Error(texts::cannotCreateFile(target, systemErrorText(ERROR_ACCESS_DENIED)));
 
     unique_hfile probe(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!probe) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
             throwCannotCreate(target, error);
     }
+    return probe;
 }
 
-// A file beside the target that is deleted again unless it was renamed.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::wstring& target)
+// recreatable: null to replace whatever is there; otherwise what the program
+// can write again, and any other existing file is kept first.
+std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<const Bytes>* recreatable)
+{
+    const std::wstring target = fullPathOf(path);
+    // A killed run's temporary file would otherwise stay for good.
+    removeLeftoverTemporaries(target);
+    bool unknown = false;
     {
-        const std::wstring stem =
-            target + L".kestrune-" + toDecimal(::GetCurrentProcessId()) + L"-";
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ = stem + toDecimal(attempt) + L".tmp";
-            file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file_)
-                return;
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS || attempt == 100) {
-                path_.clear();
-                throwCannotCreate(target, error);
-            }
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        file_.reset();
-        if (!path_.empty())
-            ::DeleteFileW(path_.c_str());
-    }
+        const unique_hfile existing = openReplaceable(target);
+        unknown = recreatable && existing && matchingContents(existing.get(), *recreatable) < 0;
+    }  // closed: neither the hard link nor the rename may find it open
 
-    // One write straight from the caller's memory; the count is checked
-    // because a full disk may report success with fewer bytes written.
-    void writeAndClose(std::span<const std::byte> bytes)
-    {
-        if (!bytes.empty()) {
-            DWORD written = 0;
-            if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                             nullptr) ||
-                written != bytes.size())
-                throw Error(texts::kWriteError);
-        }
-        if (!::FlushFileBuffers(file_.get()))
-            throw Error(texts::kWriteError);
-        if (!::CloseHandle(file_.release()))
-            throw Error(texts::kWriteError);
-    }
-
-    // Renames the written file over the target. A virus scanner may still
-    // hold the file it just saw being closed: retry briefly on the errors
-    // that causes.
-    void replace(const std::wstring& target)
-    {
-        constexpr int kAttempts = 5;
-        for (int attempt = 1;; ++attempt) {
-            if (::MoveFileExW(path_.c_str(), target.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                path_.clear();
-                return;
-            }
-            const DWORD error = ::GetLastError();
-            const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-            if (!transient || attempt == kAttempts)
-                throwCannotCreate(target, error);
-            ::Sleep(100);
-        }
-    }
-
-private:
-    std::wstring path_;
-    unique_hfile file_;
-};
+    std::optional<Backup> backup;
+    if (unknown)
+        backup.emplace(Backup::keep(target));
+    TemporaryFile temporary(target);
+    temporary.write(bytes);
+    temporary.close();
+    temporary.replace();
+    if (!backup)
+        return {};
+    backup->commit();
+    return backup->fileName();
+}
 
 }  // namespace
 
-void writeFileAtomically(std::span<const std::byte> bytes, const std::wstring& path)
+void writeFileAtomically(Bytes bytes, const std::wstring& path)
 {
-    const std::wstring target = fullPathOf(path);
-    checkReplaceable(target);
-    TemporaryFile temporary(target);
-    temporary.writeAndClose(bytes);
-    temporary.replace(target);
+    replaceFile(bytes, path, nullptr);
+}
+
+std::wstring writeFileKeepingUnknown(Bytes bytes, const std::wstring& path,
+                                     std::span<const Bytes> recreatable)
+{
+    return replaceFile(bytes, path, &recreatable);
 }
 
 }  // namespace kestrune

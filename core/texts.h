@@ -2,6 +2,7 @@
 // French texts, kept exactly as players know them, spelling included.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,17 @@ inline constexpr wchar_t kBadCommandLine[] =
     L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du jeu entre guillemets)";
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
+
+// After the success text, separated by "\r\r", when files the program does
+// not carry were kept: the backups' file names, in installation order.
+inline std::wstring keptFiles(std::span<const std::wstring> names)
+{
+    std::wstring text =
+        names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? L", " : L"") + names[i];
+    return text;
+}
 
 // File-open dialog filter: pairs of description and pattern.
 inline constexpr wchar_t kOpenFilter[] = L"ET.exe\0ET.exe\0Tout les fichiers\0*\0";

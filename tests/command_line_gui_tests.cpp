@@ -24,10 +24,11 @@ TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
         bool storedFolder;  // the folder as the player configured it
         const wchar_t* client;
         const wchar_t* server;
-        const wchar_t* message;
+        std::wstring message;
     };
+    const std::wstring keptOnce = L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
     const Case cases[] = {
-        {L"/b", true, L"ET_B", L"ETDED_B", texts::kInstalledB},
+        {L"/b", true, L"ET_B", L"ETDED_B", texts::kInstalledB + keptOnce},
         {L"/A", true, L"ET_A", L"ETDED_A", texts::kInstalledA},
         // Another folder than the stored one, and no registry at all.
         {L"/B " + quoteArgument(game.path()), false, L"ET_B", L"ETDED_B", texts::kInstalledB},
@@ -164,14 +165,18 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
 
     // The copy shows its own success box while the window waits, disabled.
     const BoxContent box = program.box(Whose::OtherCopy);
-    EXPECT_EQ(box.text, texts::kInstalledB);
+    EXPECT_EQ(box.text, std::wstring(texts::kInstalledB) +
+                            L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
     EXPECT_FALSE(::IsWindowEnabled(program.mainWindow()));
     program.dismissBox(Whose::OtherCopy);
 
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
-    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+    EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
+    EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
+                                                         L"ETDED.exe.bak"}));
 }
 
 TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)

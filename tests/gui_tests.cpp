@@ -241,12 +241,18 @@ TEST_F(GuiTest, ConfigureThenInstall)
     program.cancelFileDialog();
     EXPECT_EQ(storedGameFolderValue(), game.path());
 
+    // The folder held executables the program does not carry: kept, and said so.
     program.click(L"Version A");
-    expectMessage(program.readAndDismissBox(), texts::kInstalledA);
+    expectMessage(program.readAndDismissBox(),
+                  std::wstring(texts::kInstalledA) +
+                      L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
-    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+    EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
+    EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
+                                                         L"ETDED.exe.bak"}));
 }
 
 TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
@@ -268,9 +274,12 @@ TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
     EXPECT_FALSE(program.hasExited(300));
     expectGameUntouched();
 
-    // The game has quit: the same click now works and ends the program.
+    // The game has quit: the same click now works and ends the program,
+    // keeping the executables it does not carry.
     program.click(L"Version B");
-    expectMessage(program.readAndDismissBox(), texts::kInstalledB);
+    expectMessage(program.readAndDismissBox(),
+                  std::wstring(texts::kInstalledB) +
+                      L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));

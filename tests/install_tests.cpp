@@ -43,19 +43,27 @@ TEST_F(InstallTest, WritesBothExecutablesOfTheChosenVersion)
         const wchar_t* server;
         const wchar_t* message;
     };
+    // The folder starts with executables the program does not carry: the
+    // first installation keeps them, the next ones replace its own files.
     const Case cases[] = {
+        {true, L"ET_A", L"ETDED_A",
+         L"La version A (la vieille) a été charger avec succés\r\r"
+         L"Anciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"},
+        {false, L"ET_B", L"ETDED_B", L"La version B (la nouvelle) a été charger avec succés"},
+        {false, L"ET_B", L"ETDED_B", L"La version B (la nouvelle) a été charger avec succés"},
         {true, L"ET_A", L"ETDED_A", L"La version A (la vieille) a été charger avec succés"},
-        {false, L"ET_B", L"ETDED_B", L"La version B (la nouvelle) a été charger avec succés"},
-        {false, L"ET_B", L"ETDED_B", L"La version B (la nouvelle) a été charger avec succés"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.client));
         prompts.messages.clear();
-        installVersion(c.isVersionA, prompts);
-        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(c.client));
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(c.server));
+        EXPECT_TRUE(installVersion(c.isVersionA, prompts));
+        EXPECT_EQ(game.contents(), (std::map<std::wstring, std::vector<std::byte>>{
+                                       {L"ET.exe", payloadBytes(c.client)},
+                                       {L"ET.exe.bak", oldClient},
+                                       {L"ETDED.exe", payloadBytes(c.server)},
+                                       {L"ETDED.exe.bak", oldServer},
+                                   }));
         EXPECT_EQ(prompts.messages, std::vector<std::wstring>{c.message});
-        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
     }
     EXPECT_EQ(prompts.dialogs, 0);
 }
@@ -98,10 +106,14 @@ TEST_F(InstallTest, RunningServerLeavesTheNewClientAndTheOldServer)
         EXPECT_EQ(failure.rfind(L"Impossible de créer le fichier \"" + game / L"ETDED.exe" + L"\". ", 0), 0u)
             << narrow(failure);
     }
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
+    // The unknown client was kept before it was replaced; the held server
+    // failed before anything was made for it.
+    EXPECT_EQ(game.contents(), (std::map<std::wstring, std::vector<std::byte>>{
+                                   {L"ET.exe", payloadBytes(L"ET_B")},
+                                   {L"ET.exe.bak", oldClient},
+                                   {L"ETDED.exe", oldServer},
+                               }));
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
 }
 
 // Needs a drive of its own: scripts/test.sh links an empty folder as one and

@@ -113,6 +113,14 @@ std::vector<std::wstring> ScratchDir::entries() const
     return names;
 }
 
+std::map<std::wstring, std::vector<std::byte>> ScratchDir::contents() const
+{
+    std::map<std::wstring, std::vector<std::byte>> files;
+    for (const std::wstring& name : entries())
+        files[name] = readFile(*this / name);
+    return files;
+}
+
 std::vector<std::byte> readFile(const std::wstring& path)
 {
     unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

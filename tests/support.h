@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
     // The names of the entries in the folder, sorted.
     std::vector<std::wstring> entries() const;
+    // Every file of the folder with its bytes.
+    std::map<std::wstring, std::vector<std::byte>> contents() const;
 
 private:
     std::wstring path_;

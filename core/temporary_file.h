@@ -1,0 +1,49 @@
+// The temporary file a new file is written to before it takes its place, and
+// the clean-up of those a killed run left behind.
+#pragma once
+
+#include "unique.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace kestrune {
+
+// A new file beside the target, named <target>.kestrune-<pid>-<n>.tmp, and
+// deleted again unless it was renamed. Failures to create or rename it are
+// reported under the name of the file being made (the target unless told):
+// that is the file the user asked for.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::wstring& target, const std::wstring& reportedAs = {});
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    // One WriteFile straight from the caller's memory; the count is checked
+    // because a full disk may report success with fewer bytes written.
+    void write(std::span<const std::byte> bytes);
+    // Flushes and closes: what is renamed afterwards is on the disk.
+    void close();
+    // Renames the closed file over the target.
+    void replace();
+    // Renames the closed file to a name that must still be free: false when
+    // it is taken (nothing is overwritten), throws on other failures.
+    bool renameTo(const std::wstring& name);
+
+private:
+    std::wstring target_;
+    std::wstring reportedAs_;
+    std::wstring path_;
+    unique_hfile file_;
+};
+
+// Deletes the temporary files of earlier runs for this target. One that
+// cannot be deleted, because another instance still has it open, is left
+// alone; nothing here fails.
+void removeLeftoverTemporaries(const std::wstring& target);
+
+}  // namespace kestrune
