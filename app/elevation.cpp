@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "error.h"
+#include "system_library.h"
 #include "unique.h"
 
 #include <shellapi.h>
@@ -95,14 +96,10 @@ bool isElevated()
 std::optional<DWORD> runElevatedCopy(const std::wstring& parameters, HWND disabledWindow)
 {
     // SHELL32 is loaded only when the offer is taken: imported, it would slow
-    // every start. The search is limited to System32 since the entry.
-    const unique_hmodule shell32(::LoadLibraryW(L"shell32.dll"));
-    if (!shell32)
-        throw Error(systemErrorText(::GetLastError()));
-    const auto shellExecuteEx = reinterpret_cast<decltype(&::ShellExecuteExW)>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(shell32.get(), "ShellExecuteExW")));
-    if (!shellExecuteEx)
-        throw Error(systemErrorText(::GetLastError()));
+    // every start.
+    const unique_hmodule shell32 = loadSystemLibrary(L"shell32.dll");
+    const auto shellExecuteEx =
+        systemFunction<decltype(&::ShellExecuteExW)>(shell32.get(), "ShellExecuteExW");
 
     const std::wstring program = moduleFileName();
     // An elevated process starts in System32, not where we were started.

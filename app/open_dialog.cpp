@@ -1,6 +1,6 @@
 #include "open_dialog.h"
 
-#include "error.h"
+#include "system_library.h"
 #include "texts.h"
 
 #include <commdlg.h>
@@ -12,17 +12,11 @@ namespace kestrune {
 std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
 {
     // COMDLG32 brings the shell and its controls with it; loaded when the
-    // dialog is first wanted, it no longer slows every start. It is a known
-    // DLL: the system's own copy is the one loaded.
-    if (!comdlg32_) {
-        comdlg32_.reset(::LoadLibraryW(L"comdlg32.dll"));
-        if (!comdlg32_)
-            throw Error(systemErrorText(::GetLastError()));
-    }
-    const auto getOpenFileName = reinterpret_cast<decltype(&::GetOpenFileNameW)>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(comdlg32_.get(), "GetOpenFileNameW")));
-    if (!getOpenFileName)
-        throw Error(systemErrorText(::GetLastError()));
+    // dialog is first wanted, it no longer slows every start.
+    if (!comdlg32_)
+        comdlg32_ = loadSystemLibrary(L"comdlg32.dll");
+    const auto getOpenFileName =
+        systemFunction<decltype(&::GetOpenFileNameW)>(comdlg32_.get(), "GetOpenFileNameW");
 
     // Room for the longest path Windows knows, not just MAX_PATH.
     std::vector<wchar_t> file(32768, L'\0');

@@ -1,0 +1,33 @@
+// System DLLs the program needs only now and then, loaded when first wanted
+// rather than imported: every import is loaded, and initialised, at start.
+#pragma once
+
+#include "error.h"
+#include "unique.h"
+
+#include <windows.h>
+
+namespace kestrune {
+
+// Loads a system DLL by name; throws with the system's text. The entry has
+// limited the search to System32 (and these are known DLLs besides).
+inline unique_hmodule loadSystemLibrary(const wchar_t* name)
+{
+    unique_hmodule module(::LoadLibraryW(name));
+    if (!module)
+        throw Error(systemErrorText(::GetLastError()));
+    return module;
+}
+
+// A function of a loaded DLL, typed as its declaration, e.g.
+// systemFunction<decltype(&::ShellExecuteExW)>(shell32, "ShellExecuteExW").
+template <typename Function>
+Function systemFunction(HMODULE module, const char* name)
+{
+    const FARPROC found = ::GetProcAddress(module, name);
+    if (!found)
+        throw Error(systemErrorText(::GetLastError()));
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+}  // namespace kestrune
