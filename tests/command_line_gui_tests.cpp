@@ -168,6 +168,10 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
     EXPECT_EQ(box.text, std::wstring(texts::kInstalledB) +
                             L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
     EXPECT_FALSE(::IsWindowEnabled(program.mainWindow()));
+    // ... and still answers its messages: it goes on painting meanwhile.
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(program.mainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                                      &answer));
     program.dismissBox(Whose::OtherCopy);
 
     EXPECT_EQ(program.exitCode(), 0u);
