@@ -26,9 +26,8 @@ TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
         const wchar_t* server;
         std::wstring message;
     };
-    const std::wstring keptOnce = L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
     const Case cases[] = {
-        {L"/b", true, L"ET_B", L"ETDED_B", texts::kInstalledB + keptOnce},
+        {L"/b", true, L"ET_B", L"ETDED_B", texts::kInstalledB + std::wstring(kOldFilesKept)},
         {L"/A", true, L"ET_A", L"ETDED_A", texts::kInstalledA},
         // Another folder than the stored one, and no registry at all.
         {L"/B " + quoteArgument(game.path()), false, L"ET_B", L"ETDED_B", texts::kInstalledB},
@@ -165,8 +164,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
 
     // The copy shows its own success box while the window waits, disabled.
     const BoxContent box = program.box(Whose::OtherCopy);
-    EXPECT_EQ(box.text, std::wstring(texts::kInstalledB) +
-                            L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
+    EXPECT_EQ(box.text, std::wstring(texts::kInstalledB) + kOldFilesKept);
     EXPECT_FALSE(::IsWindowEnabled(program.mainWindow()));
     // ... and still answers its messages: it goes on painting meanwhile.
     DWORD_PTR answer = 0;
@@ -177,10 +175,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
-    EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
-    EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
-    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
-                                                         L"ETDED.exe.bak"}));
+    expectOldFilesKept();
 }
 
 TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)

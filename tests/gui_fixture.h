@@ -37,6 +37,19 @@ protected:
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
     }
 
+    // The fixture's client and server are no version the program carries:
+    // an installation keeps them, and its success box ends with this.
+    static constexpr wchar_t kOldFilesKept[] =
+        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
+
+    void expectOldFilesKept()
+    {
+        EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
+        EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
+                                                             L"ETDED.exe.bak"}));
+    }
+
     static void expectMessage(const BoxContent& box, const std::wstring& text,
                               const std::wstring& title = L"kestrune")
     {

@@ -244,15 +244,11 @@ TEST_F(GuiTest, ConfigureThenInstall)
     // The folder held executables the program does not carry: kept, and said so.
     program.click(L"Version A");
     expectMessage(program.readAndDismissBox(),
-                  std::wstring(texts::kInstalledA) +
-                      L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
+                  std::wstring(texts::kInstalledA) + kOldFilesKept);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
-    EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
-    EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
-    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
-                                                         L"ETDED.exe.bak"}));
+    expectOldFilesKept();
 }
 
 TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
@@ -278,8 +274,7 @@ TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
     // keeping the executables it does not carry.
     program.click(L"Version B");
     expectMessage(program.readAndDismissBox(),
-                  std::wstring(texts::kInstalledB) +
-                      L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak");
+                  std::wstring(texts::kInstalledB) + kOldFilesKept);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
