@@ -253,6 +253,34 @@ TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
     EXPECT_EQ(game.contents(), expected);
 }
 
+// A killed run may have had this process's id: its files are leftovers too,
+// while the file this run names the same way is the new one, and stays until
+// it is renamed. Both the plain write and the one that keeps unknown files.
+TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
+{
+    const std::wstring ours = L"ET.exe.kestrune-" + std::to_wstring(::GetCurrentProcessId());
+    const auto patched = filler(4000, 0x5C);
+    for (const bool keepingUnknown : {false, true}) {
+        SCOPED_TRACE(keepingUnknown ? "keeping unknown files" : "plain write");
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched},
+              {ours + L"-0.tmp", filler(10, 8)},
+              {ours + L"-1.tmp", filler(10, 9)}});
+        const Payload versionA = Payload::open(L"ET_A");
+        const Bytes recreatable[] = {versionA.bytes()};
+        if (keepingUnknown)
+            EXPECT_EQ(writeFileKeepingUnknown(versionA.bytes(), game / L"ET.exe", recreatable),
+                      L"ET.exe.bak");
+        else
+            writeFileAtomically(versionA.bytes(), game / L"ET.exe");
+        Files expected = {{L"ET.exe", payloadBytes(L"ET_A")}};
+        if (keepingUnknown)
+            expected[L"ET.exe.bak"] = patched;
+        EXPECT_EQ(game.contents(), expected);
+    }
+}
+
 // Needs the small drive of FullDiskTest (scripts/test.sh, as root).
 TEST(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
 {
