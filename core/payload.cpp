@@ -6,11 +6,8 @@
 #include "texts.h"
 #include "unique.h"
 
-#include <exception>
-#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace kestrune {
 
@@ -88,89 +85,25 @@ unique_hfile openReplaceable(const std::wstring& target)
     return probe;
 }
 
-// A job run on a thread of the process's pool while the caller goes on; it
-// is waited for before it goes out of scope, whatever happens, so that it
-// never outlives what it uses. Without a pool (no memory for one), the job
-// runs at once on the calling thread.
-class Concurrently {
-public:
-    explicit Concurrently(std::function<void()> job)
-        : job_(std::move(job)), work_(::CreateThreadpoolWork(run, this, nullptr))
-    {
-        if (work_)
-            ::SubmitThreadpoolWork(work_);
-        else
-            runHere();
-    }
-    Concurrently(const Concurrently&) = delete;
-    Concurrently& operator=(const Concurrently&) = delete;
-    ~Concurrently() { finish(); }
-
-    // Waits for the job, and throws what it threw.
-    void wait()
-    {
-        finish();
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    static void CALLBACK run(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK)
-    {
-        static_cast<Concurrently*>(self)->runHere();
-    }
-    // An exception must not end the pool's thread (and the program): it is
-    // handed to wait().
-    void runHere() noexcept
-    {
-        try {
-            job_();
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-    void finish() noexcept
-    {
-        if (work_) {
-            ::WaitForThreadpoolWorkCallbacks(work_, FALSE);
-            ::CloseThreadpoolWork(std::exchange(work_, nullptr));
-        }
-    }
-
-    std::function<void()> job_;
-    std::exception_ptr failure_;
-    PTP_WORK work_;
-};
-
 // recreatable: null to replace whatever is there; otherwise what the program
 // can write again, and any other existing file is kept first.
 std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<const Bytes>* recreatable)
 {
     const std::wstring target = fullPathOf(path);
-    unique_hfile existing = openReplaceable(target);
-    TemporaryFile temporary(target);
+    // A killed run's temporary file would otherwise stay for good.
+    removeLeftoverTemporaries(target);
     bool unknown = false;
     {
-        // Writing and flushing the new file is mostly waiting for the disk:
-        // the clean-up and the look at the old file, which only read and
-        // delete other files, are done meanwhile. Whatever the look finds is
-        // acted on below, before the rename.
-        Concurrently look([&] {
-            // A killed run's temporary file would otherwise stay for good.
-            removeLeftoverTemporaries(target, temporary.path());
-            unknown = recreatable && existing && matchingContents(existing.get(), *recreatable) < 0;
-            // Closed as soon as looked at: neither the hard link nor the
-            // rename may find it open.
-            existing.reset();
-        });
-        temporary.write(bytes);
-        temporary.close();
-        look.wait();
-    }
+        const unique_hfile existing = openReplaceable(target);
+        unknown = recreatable && existing && matchingContents(existing.get(), *recreatable) < 0;
+    }  // closed: neither the hard link nor the rename may find it open
 
     std::optional<Backup> backup;
     if (unknown)
         backup.emplace(Backup::keep(target));
+    TemporaryFile temporary(target);
+    temporary.write(bytes);
+    temporary.close();
     temporary.replace();
     if (!backup)
         return {};

@@ -87,7 +87,7 @@ bool TemporaryFile::renameTo(const std::wstring& name)
     throwCannotCreate(name, error);
 }
 
-void removeLeftoverTemporaries(const std::wstring& target, const std::wstring& ours)
+void removeLeftoverTemporaries(const std::wstring& target)
 {
     const size_t slash = target.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
@@ -97,10 +97,8 @@ void removeLeftoverTemporaries(const std::wstring& target, const std::wstring& o
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::wstring path = folder + found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            ::CompareStringOrdinal(path.c_str(), -1, ours.c_str(), -1, TRUE) != CSTR_EQUAL)
-            ::DeleteFileW(path.c_str());
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }

@@ -33,8 +33,6 @@ public:
     // Renames the closed file to a name that must still be free: false when
     // it is taken (nothing is overwritten), throws on other failures.
     bool renameTo(const std::wstring& name);
-    // Where the bytes are until the rename; "" once renamed.
-    const std::wstring& path() const noexcept { return path_; }
 
 private:
     std::wstring target_;
@@ -43,10 +41,9 @@ private:
     unique_hfile file_;
 };
 
-// Deletes the temporary files of earlier runs for this target, all but the
-// one at ours (the temporary file this run is writing, when it made it
-// first). One that cannot be deleted, because another instance still has it
-// open, is left alone; nothing here fails.
-void removeLeftoverTemporaries(const std::wstring& target, const std::wstring& ours = {});
+// Deletes the temporary files of earlier runs for this target. One that
+// cannot be deleted, because another instance still has it open, is left
+// alone; nothing here fails.
+void removeLeftoverTemporaries(const std::wstring& target);
 
 }  // namespace kestrune
