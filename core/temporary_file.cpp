@@ -90,14 +90,31 @@ bool TemporaryFile::renameTo(const std::wstring& name)
 void removeLeftoverTemporaries(const std::wstring& target)
 {
     const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    const std::wstring_view name = std::wstring_view(target).substr(nameStart);
+    removeLeftoverTemporaries(target.substr(0, nameStart), std::span(&name, 1));
+}
+
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names)
+{
+    // Whose file it is, without regard to case, as the system matches names:
+    // <name>.kestrune-... for one of the names.
+    auto isLeftoverOfOneOf = [&](std::wstring_view found) {
+        for (const std::wstring_view name : names) {
+            const std::wstring prefix = std::wstring(name) + kMarker;
+            if (found.size() > prefix.size() &&
+                ::CompareStringOrdinal(found.data(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                       static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL)
+                return true;
+        }
+        return false;
+    };
     WIN32_FIND_DATAW found;
-    HANDLE search =
-        ::FindFirstFileW((target + kMarker + L"*.tmp").c_str(), &found);
+    HANDLE search = ::FindFirstFileW((folder + L"*" + kMarker + L"*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isLeftoverOfOneOf(found.cFileName))
             ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -45,5 +46,9 @@ private:
 // cannot be deleted, because another instance still has it open, is left
 // alone; nothing here fails.
 void removeLeftoverTemporaries(const std::wstring& target);
+// The same for several files of one folder (folder ends with its separator,
+// names are bare file names), with one look at the folder for all of them:
+// a directory search costs far more than anything else done per file.
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names);
 
 }  // namespace kestrune
