@@ -101,7 +101,7 @@ std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<
         backup.emplace(Backup::keep(target));
     TemporaryFile temporary(target);
     temporary.write(bytes);
-    temporary.close();
+    temporary.flush();
     temporary.replace();
     if (!backup)
         return {};

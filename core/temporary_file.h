@@ -27,17 +27,23 @@ public:
     // One WriteFile straight from the caller's memory; the count is checked
     // because a full disk may report success with fewer bytes written.
     void write(std::span<const std::byte> bytes);
-    // Flushes and closes: what is renamed afterwards is on the disk.
-    void close();
-    // Renames the closed file over the target.
+    // Flushes: what is renamed afterwards is on the disk.
+    void flush();
+    // Renames the flushed file over the target, through the handle it was
+    // written with, and closes it.
     void replace();
-    // Renames the closed file to a name that must still be free: false when
-    // it is taken (nothing is overwritten), throws on other failures.
+    // Renames the flushed file to a name that must still be free, and closes
+    // it: false when the name is taken (nothing is overwritten, the file
+    // stays open for another name), throws on other failures.
     bool renameTo(const std::wstring& name);
 
 private:
     std::wstring target_;
     std::wstring reportedAs_;
+    // Renames the open file to name (a full path); the system's error code
+    // when it cannot, 0 once done.
+    DWORD rename(const std::wstring& name, bool replaceExisting);
+
     std::wstring path_;
     unique_hfile file_;
 };
