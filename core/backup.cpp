@@ -100,7 +100,7 @@ std::wstring copyToFreeName(const std::wstring& target, unsigned number)
         copy.write({buffer.get(), read});
     }
     source.reset();
-    copy.close();
+    copy.flush();
     for (; number <= kMaxBackups; ++number) {
         if (copy.renameTo(backupName(target, number)))
             return backupName(target, number);

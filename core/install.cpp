@@ -3,9 +3,11 @@
 #include "game_folder.h"
 #include "payload.h"
 #include "prompts.h"
+#include "temporary_file.h"
 #include "texts.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,10 @@ bool installVersion(bool isVersionA, Prompts& prompts)
         configureGameFolder(prompts);
         return false;
     }
+    // A killed run's temporary files would otherwise stay for good: one
+    // search of the folder for both files.
+    constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
+    removeLeftoverTemporaries(GameFolder + L"\\", kFileNames);
     std::vector<std::wstring> kept;
     for (const auto& [kind, fileName] : {std::pair{L"ET", L"ET.exe"}, std::pair{L"ETDED", L"ETDED.exe"}}) {
         std::wstring backup = installFile(kind, isVersionA, fileName);

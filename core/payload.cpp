@@ -90,8 +90,6 @@ unique_hfile openReplaceable(const std::wstring& target)
 std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<const Bytes>* recreatable)
 {
     const std::wstring target = fullPathOf(path);
-    // A killed run's temporary file would otherwise stay for good.
-    removeLeftoverTemporaries(target);
     bool unknown = false;
     {
         const unique_hfile existing = openReplaceable(target);
@@ -103,7 +101,7 @@ std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<
         backup.emplace(Backup::keep(target));
     TemporaryFile temporary(target);
     temporary.write(bytes);
-    temporary.close();
+    temporary.flush();
     temporary.replace();
     if (!backup)
         return {};
@@ -115,6 +113,8 @@ std::wstring replaceFile(Bytes bytes, const std::wstring& path, const std::span<
 
 void writeFileAtomically(Bytes bytes, const std::wstring& path)
 {
+    // A killed run's temporary file would otherwise stay for good.
+    removeLeftoverTemporaries(fullPathOf(path));
     replaceFile(bytes, path, nullptr);
 }
 

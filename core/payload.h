@@ -49,7 +49,9 @@ void writeFileAtomically(std::span<const std::byte> bytes, const std::wstring& p
 // program carries for it), it is kept first (Backup::keep), and the backup is
 // deleted again if the replacement then fails. Returns the backup's file name
 // (an existing one with the same bytes, or the one just made), or "" when
-// nothing needed keeping.
+// nothing needed keeping. Temporary files of killed runs are not looked for
+// here: the caller removes them for all the files it writes at once
+// (removeLeftoverTemporaries), one directory search instead of one a file.
 std::wstring writeFileKeepingUnknown(std::span<const std::byte> bytes, const std::wstring& path,
                                      std::span<const Bytes> recreatable);
 

@@ -3,6 +3,9 @@
 #include "error.h"
 #include "texts.h"
 
+#include <cstring>
+#include <vector>
+
 namespace kestrune {
 
 namespace {
@@ -17,7 +20,8 @@ TemporaryFile::TemporaryFile(const std::wstring& target, const std::wstring& rep
     const std::wstring stem = target + kMarker + toDecimal(::GetCurrentProcessId()) + L"-";
     for (unsigned attempt = 0;; ++attempt) {
         path_ = stem + toDecimal(attempt) + L".tmp";
-        file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr,
+        // DELETE: the file is renamed through this handle (replace()).
+        file_.reset(::CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file_)
             return;
@@ -47,26 +51,45 @@ void TemporaryFile::write(std::span<const std::byte> bytes)
         throw Error(texts::kWriteError);
 }
 
-void TemporaryFile::close()
+void TemporaryFile::flush()
 {
     if (!::FlushFileBuffers(file_.get()))
         throw Error(texts::kWriteError);
-    if (!::CloseHandle(file_.release()))
-        throw Error(texts::kWriteError);
 }
 
-// A virus scanner may still hold the file it just saw being closed: retry
+// Through the open handle rather than MoveFileExW on the closed file: the
+// same rename, without opening the file again by name and closing it twice,
+// which under Wine costs about 0.2 ms a file. The name is the full path: a
+// bare name would be taken from the current folder, not from the file's.
+DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
+{
+    const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replaceExisting;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, name.data(), nameBytes);
+    if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())))
+        return ::GetLastError();
+    path_.clear();
+    // The file is in place and on the disk: closing the handle can no
+    // longer change what the target holds, and a failure to close it (only
+    // an invalid handle fails) is nothing the user could act on.
+    file_.reset();
+    return 0;
+}
+
+// A virus scanner may still hold the file it just saw being written: retry
 // briefly on the errors that causes.
 void TemporaryFile::replace()
 {
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        if (::MoveFileExW(path_.c_str(), target_.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            path_.clear();
+        const DWORD error = rename(target_, true);
+        if (error == 0)
             return;
-        }
-        const DWORD error = ::GetLastError();
         const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         if (!transient || attempt == kAttempts)
             throwCannotCreate(target_, error);
@@ -76,12 +99,10 @@ void TemporaryFile::replace()
 
 bool TemporaryFile::renameTo(const std::wstring& name)
 {
-    // Without MOVEFILE_REPLACE_EXISTING: a file already under that name stays.
-    if (::MoveFileExW(path_.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        path_.clear();
+    // Without replacing: a file already under that name stays.
+    const DWORD error = rename(name, false);
+    if (error == 0)
         return true;
-    }
-    const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
         return false;
     throwCannotCreate(name, error);
@@ -90,14 +111,31 @@ bool TemporaryFile::renameTo(const std::wstring& name)
 void removeLeftoverTemporaries(const std::wstring& target)
 {
     const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+    const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    const std::wstring_view name = std::wstring_view(target).substr(nameStart);
+    removeLeftoverTemporaries(target.substr(0, nameStart), std::span(&name, 1));
+}
+
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names)
+{
+    // Whose file it is, without regard to case, as the system matches names:
+    // <name>.kestrune-... for one of the names.
+    auto isLeftoverOfOneOf = [&](std::wstring_view found) {
+        for (const std::wstring_view name : names) {
+            const std::wstring prefix = std::wstring(name) + kMarker;
+            if (found.size() > prefix.size() &&
+                ::CompareStringOrdinal(found.data(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                       static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL)
+                return true;
+        }
+        return false;
+    };
     WIN32_FIND_DATAW found;
-    HANDLE search =
-        ::FindFirstFileW((target + kMarker + L"*.tmp").c_str(), &found);
+    HANDLE search = ::FindFirstFileW((folder + L"*" + kMarker + L"*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isLeftoverOfOneOf(found.cFileName))
             ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -26,17 +27,23 @@ public:
     // One WriteFile straight from the caller's memory; the count is checked
     // because a full disk may report success with fewer bytes written.
     void write(std::span<const std::byte> bytes);
-    // Flushes and closes: what is renamed afterwards is on the disk.
-    void close();
-    // Renames the closed file over the target.
+    // Flushes: what is renamed afterwards is on the disk.
+    void flush();
+    // Renames the flushed file over the target, through the handle it was
+    // written with, and closes it.
     void replace();
-    // Renames the closed file to a name that must still be free: false when
-    // it is taken (nothing is overwritten), throws on other failures.
+    // Renames the flushed file to a name that must still be free, and closes
+    // it: false when the name is taken (nothing is overwritten, the file
+    // stays open for another name), throws on other failures.
     bool renameTo(const std::wstring& name);
 
 private:
     std::wstring target_;
     std::wstring reportedAs_;
+    // Renames the open file to name (a full path); the system's error code
+    // when it cannot, 0 once done.
+    DWORD rename(const std::wstring& name, bool replaceExisting);
+
     std::wstring path_;
     unique_hfile file_;
 };
@@ -45,5 +52,9 @@ private:
 // cannot be deleted, because another instance still has it open, is left
 // alone; nothing here fails.
 void removeLeftoverTemporaries(const std::wstring& target);
+// The same for several files of one folder (folder ends with its separator,
+// names are bare file names), with one look at the folder for all of them:
+// a directory search costs far more than anything else done per file.
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names);
 
 }  // namespace kestrune

@@ -253,6 +253,38 @@ TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
     EXPECT_EQ(game.contents(), expected);
 }
 
+// A killed run may have had this process's id: its files are leftovers too,
+// while the file this run names the same way is the new one, and stays until
+// it is renamed. Through the plain write of one file and through the
+// installation, which looks for the leftovers of both files at once.
+TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
+{
+    const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
+    const auto patched = filler(4000, 0x5C);
+    for (const bool installing : {false, true}) {
+        SCOPED_TRACE(installing ? "installVersion" : "writeFileAtomically");
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched},
+              {L"ET.exe.kestrune-" + pid + L"-0.tmp", filler(10, 8)},
+              {L"ET.exe.kestrune-" + pid + L"-1.tmp", filler(10, 9)},
+              {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}});
+        Files expected;
+        if (installing) {
+            ASSERT_TRUE(installVersion(true, prompts));
+            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
+                        {L"ET.exe.bak", patched},
+                        {L"ETDED.exe", payloadBytes(L"ETDED_A")}};
+        } else {
+            writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
+            // Another file's leftovers are not this write's business.
+            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
+                        {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}};
+        }
+        EXPECT_EQ(game.contents(), expected);
+    }
+}
+
 // Needs the small drive of FullDiskTest (scripts/test.sh, as root).
 TEST(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
 {
