@@ -19,6 +19,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,17 @@ RawPayload rawPayload(const wchar_t* name)
     return {static_cast<const std::byte*>(data), ::SizeofResource(nullptr, info)};
 }
 
+// [version][0: client, 1: server]
+using RawPayloads = std::array<std::array<RawPayload, 2>, 2>;
+
+RawPayloads rawPayloads()
+{
+    RawPayloads raw;
+    for (int v = 0; v < 2; ++v)
+        raw[v] = {rawPayload(kVersions[v].client), rawPayload(kVersions[v].server)};
+    return raw;
+}
+
 // The least that puts these bytes into that file.
 void writeMinimal(const RawPayload& payload, const std::wstring& path)
 {
@@ -220,11 +232,7 @@ SwitchFigures measureSwitch(int runs)
     const std::wstring folder = tempFolder(L"kestrune-bench-switch");
     kestrune::GameFolder = folder;
     RecordingPrompts prompts;
-    RawPayload raw[2][2];
-    for (int v = 0; v < 2; ++v) {
-        raw[v][0] = rawPayload(kVersions[v].client);
-        raw[v][1] = rawPayload(kVersions[v].server);
-    }
+    const RawPayloads raw = rawPayloads();
 
     // Each measurement writes the version that is not in the folder, so
     // every side always replaces existing files of the other version.
@@ -278,11 +286,7 @@ UnknownSwitchFigures measureSwitchOverUnknown(int runs)
     const std::wstring folder = tempFolder(L"kestrune-bench-unknown");
     kestrune::GameFolder = folder;
     RecordingPrompts prompts;
-    RawPayload raw[2][2];
-    for (int v = 0; v < 2; ++v) {
-        raw[v][0] = rawPayload(kVersions[v].client);
-        raw[v][1] = rawPayload(kVersions[v].server);
-    }
+    const RawPayloads raw = rawPayloads();
     std::vector<std::byte> unknown[2];
     for (int f = 0; f < 2; ++f) {
         unknown[f].assign(raw[0][f].data, raw[0][f].data + raw[0][f].size);
