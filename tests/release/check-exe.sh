@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-exe.sh [--release] OBJDUMP EXE
+# check-exe.sh [--release] VERSION OBJDUMP EXE
 #
 # Checks what a shipped kestrune.exe must be, from the PE headers as objdump
 # reads them:
@@ -8,8 +8,10 @@
 #    machine);
 #  - the four game executables as RT_RCDATA ET_A, ET_B, ETDED_A, ETDED_B in
 #    French (1036), the MAINICON icon group and the manifest (RT_MANIFEST 1);
-#  - no version-information resource: the program never had one, and Explorer
-#    would show whatever it held.
+#  - the file details (RT_VERSION, read by version_info.py beside this
+#    script): VERSION in the fixed part and as strings, one French Unicode
+#    string table (040C04B0) with exactly the strings below, and the French
+#    translation.
 # With --release, also: a 32-bit PE32 image, stripped, with no link time stamp.
 #
 # Prints one "FAIL: ..." line per unmet condition and exits 1, or prints a
@@ -21,12 +23,13 @@ if [ "${1:-}" = --release ]; then
   release=1
   shift
 fi
-if [ $# -ne 2 ]; then
-  echo "usage: $0 [--release] OBJDUMP EXE" >&2
+if [ $# -ne 3 ]; then
+  echo "usage: $0 [--release] VERSION OBJDUMP EXE" >&2
   exit 2
 fi
-objdump=$1
-exe=$2
+version=$1
+objdump=$2
+exe=$3
 
 # System DLLs a Win32 program may import; compared without regard to case.
 ALLOWED_DLLS=(KERNEL32.dll USER32.dll GDI32.dll ADVAPI32.dll COMDLG32.dll msvcrt.dll
@@ -34,7 +37,6 @@ ALLOWED_DLLS=(KERNEL32.dll USER32.dll GDI32.dll ADVAPI32.dll COMDLG32.dll msvcrt
 PAYLOADS=(ET_A ET_B ETDED_A ETDED_B)
 RT_ICON_GROUP=14
 RT_RCDATA=10
-RT_VERSION=16
 RT_MANIFEST=24
 FRENCH=1036
 
@@ -122,8 +124,34 @@ for payload in "${PAYLOADS[@]}"; do
 done
 has "#$RT_ICON_GROUP MAINICON #[0-9]+" || fail "lacks the MAINICON icon group (RT_GROUP_ICON)"
 has "#$RT_MANIFEST #1 #[0-9]+" || fail "lacks the manifest (RT_MANIFEST 1)"
-if has "#$RT_VERSION [^ ]+ #[0-9]+"; then
-  fail "has a version-information resource (RT_VERSION)"
+
+# --- File details ---------------------------------------------------------
+# What Explorer's Details tab shows, in this order.
+EXPECTED_VERSION_INFO="language $FRENCH
+fixed-file $version
+fixed-product $version
+strings 040C04B0
+string 040C04B0 CompanyName=zorvak
+string 040C04B0 FileDescription=kestrune - changement de version d'Enemy Territory
+string 040C04B0 FileVersion=$version
+string 040C04B0 InternalName=kestrune
+string 040C04B0 OriginalFilename=kestrune.exe
+string 040C04B0 ProductName=kestrune
+string 040C04B0 ProductVersion=$version
+translation 040C 1200"
+if ! version_info=$(python3 "$(dirname "$0")/version_info.py" "$exe" 2>&1); then
+  fail "$version_info"
+elif [ -z "$version_info" ]; then
+  fail "lacks the version-information resource (RT_VERSION)"
+elif [ "$version_info" != "$EXPECTED_VERSION_INFO" ]; then
+  # One line per difference, named by what it is about.
+  while IFS= read -r line; do
+    case $line in
+      -*) fail "version resource lacks: ${line#-}" ;;
+      +*) fail "version resource has: ${line#+}" ;;
+    esac
+  done < <(diff <(echo "$EXPECTED_VERSION_INFO") <(echo "$version_info") |
+           sed -n 's/^< /-/p; s/^> /+/p')
 fi
 
 if [ $failures -ne 0 ]; then
@@ -133,3 +161,5 @@ echo "ok: $exe"
 echo "  imports: ${dlls[*]}"
 echo "  resources (type name language):"
 sed 's/^/    /' <<<"$resources"
+echo "  file details:"
+sed 's/^/    /' <<<"$version_info"

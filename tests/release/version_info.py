@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""version_info.py EXE
+
+Prints the version-information resource (RT_VERSION) of a PE file, read
+straight from its bytes, as Explorer would find it:
+
+    language 1036
+    fixed-file 1.0.0.0
+    fixed-product 1.0.0.0
+    strings 040C04B0
+    string 040C04B0 CompanyName=zorvak
+    ...
+    translation 040C 1200
+
+Prints nothing when the file has no such resource; exits 1 when the file
+is not a PE image or the resource is malformed.
+"""
+import struct
+import sys
+
+RT_VERSION = 16
+
+
+class Malformed(Exception):
+    pass
+
+
+def unpack(fmt, data, offset):
+    size = struct.calcsize(fmt)
+    if offset < 0 or offset + size > len(data):
+        raise Malformed(f"read past the end at {offset:#x}")
+    return struct.unpack_from(fmt, data, offset)
+
+
+def resource_section(image):
+    """The resource directory's RVA, and a function mapping RVAs to offsets."""
+    if image[:2] != b"MZ":
+        raise Malformed("no MZ header")
+    (pe,) = unpack("<I", image, 0x3C)
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise Malformed("no PE signature")
+    sections, optional_size = unpack("<2xH12xH2x", image, pe + 4)
+    optional = pe + 24
+    (magic,) = unpack("<H", image, optional)
+    directories = optional + (96 if magic == 0x10B else 112)
+    rsrc_rva, _ = unpack("<II", image, directories + 2 * 8)
+    table = [unpack("<8xIIII", image, optional + optional_size + i * 40) for i in range(sections)]
+
+    def offset_of(rva):
+        for virtual_size, virtual_address, raw_size, raw_pointer in table:
+            if virtual_address <= rva < virtual_address + max(virtual_size, raw_size):
+                return raw_pointer + rva - virtual_address
+        raise Malformed(f"RVA {rva:#x} in no section")
+
+    return rsrc_rva, offset_of
+
+
+def directory_entries(image, base, directory):
+    named, ids = unpack("<12xHH", image, base + directory)
+    for i in range(named + ids):
+        name, target = unpack("<II", image, base + directory + 16 + i * 8)
+        yield name, target
+
+
+def find_version(image):
+    rsrc_rva, offset_of = resource_section(image)
+    if rsrc_rva == 0:
+        return None
+    base = offset_of(rsrc_rva)
+    for type_id, names in directory_entries(image, base, 0):
+        if type_id != RT_VERSION or not names & 0x80000000:
+            continue
+        for _, languages in directory_entries(image, base, names & 0x7FFFFFFF):
+            for language, leaf in directory_entries(image, base, languages & 0x7FFFFFFF):
+                data_rva, size = unpack("<II", image, base + leaf)
+                start = offset_of(data_rva)
+                return language, image[start:start + size]
+    return None
+
+
+def align(offset):
+    return (offset + 3) & ~3
+
+
+def read_block(data, offset):
+    """One VS_VERSIONINFO-shaped block: (key, value bytes, children, end)."""
+    length, value_length, kind = unpack("<HHH", data, offset)
+    end = offset + length
+    if length < 6 or end > len(data):
+        raise Malformed(f"block at {offset:#x} of length {length}")
+    key_start = offset + 6
+    key_end = key_start
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+        if key_end >= end:
+            raise Malformed("unterminated key")
+    key = data[key_start:key_end].decode("utf-16-le")
+    value_start = align(key_end + 2)
+    value_size = value_length * 2 if kind == 1 else value_length
+    value = data[value_start:value_start + value_size]
+    children = []
+    child = align(value_start + value_size)
+    while child < end:
+        block = read_block(data, child)
+        children.append(block)
+        child = align(block[3])
+    return key, value, children, end
+
+
+def text_of(value):
+    return value.decode("utf-16-le").split("\0", 1)[0]
+
+
+def describe(language, data):
+    key, fixed, children, _ = read_block(data, 0)
+    if key != "VS_VERSION_INFO":
+        raise Malformed(f"root key {key!r}")
+    lines = [f"language {language}"]
+    if len(fixed) >= 52:
+        signature, _, file_ms, file_ls, product_ms, product_ls = unpack("<6I", fixed, 0)
+        if signature != 0xFEEF04BD:
+            raise Malformed("bad VS_FIXEDFILEINFO signature")
+        for name, ms, ls in (("fixed-file", file_ms, file_ls), ("fixed-product", product_ms, product_ls)):
+            lines.append(f"{name} {ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}")
+    for child_key, _, grandchildren, _ in children:
+        if child_key == "StringFileInfo":
+            for table, _, strings, _ in grandchildren:
+                lines.append(f"strings {table}")
+                for name, value, _, _ in strings:
+                    lines.append(f"string {table} {name}={text_of(value)}")
+        elif child_key == "VarFileInfo":
+            for var, value, _, _ in grandchildren:
+                if var == "Translation":
+                    for i in range(0, len(value) - 3, 4):
+                        lang, codepage = unpack("<HH", value, i)
+                        lines.append(f"translation {lang:04X} {codepage}")
+    return lines
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[0], file=sys.stderr)
+        return 2
+    try:
+        with open(sys.argv[1], "rb") as file:
+            image = file.read()
+        found = find_version(image)
+        if found:
+            print("\n".join(describe(*found)))
+    except (OSError, Malformed) as failure:
+        print(f"cannot read the version resource: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
