@@ -40,6 +40,11 @@ CommandLine parseCommandLine(std::span<const wchar_t* const> arguments)
     if (arguments.empty())
         return command;
 
+    if (arguments.size() == 1 && std::wstring_view(arguments[0]) == L"/?") {
+        command.mode = CommandLine::Mode::Usage;
+        return command;
+    }
+
     command.mode = CommandLine::Mode::Invalid;
     const std::wstring_view version = arguments[0];
     if (equalsIgnoringCase(version, L"/A"))

@@ -10,7 +10,8 @@
 namespace kestrune {
 
 struct CommandLine {
-    enum class Mode { Window, Install, Invalid };
+    // Usage: "/?" alone, how to call the program.
+    enum class Mode { Window, Install, Usage, Invalid };
     Mode mode = Mode::Window;
     bool isVersionA = true;
     // Given: install there and leave the registry alone. Absent: the

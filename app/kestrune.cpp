@@ -27,6 +27,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     case CommandLine::Mode::Invalid:
         application.showError(texts::kBadCommandLine);
         return 2;
+    case CommandLine::Mode::Usage:
+        // Answers the question and nothing else: no registry, no files.
+        application.showMessage(texts::kCommandLineUsage);
+        return 0;
     case CommandLine::Mode::Install:
         return runCommandLine(command, application);
     case CommandLine::Mode::Window:

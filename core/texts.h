@@ -52,6 +52,13 @@ inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été ch
 // Command line and the offer to retry as administrator.
 inline constexpr wchar_t kBadCommandLine[] =
     L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du jeu entre guillemets)";
+// "kestrune.exe /?": how to call the program, one form a line.
+inline constexpr wchar_t kCommandLineUsage[] =
+    L"kestrune.exe : la fenêtre.\r\n"
+    L"kestrune.exe /A ou /B : installe cette version dans le dossier configuré.\r\n"
+    L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce dossier.\r\n"
+    L"Code de sortie : 0 si la version est installée, 1 sinon, 2 si la ligne de commande est "
+    L"incorrecte.";
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 

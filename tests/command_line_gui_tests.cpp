@@ -102,6 +102,33 @@ TEST_F(GuiTest, BadCommandLineIsRefusedBeforeAnythingIsRead)
     EXPECT_EQ(storedGameFolderValue(), game.path());
 }
 
+// "/?" answers with the four forms and reads nothing: with no settings the
+// key is not even created, and a stored value that cannot be read would
+// show its error box before the answer.
+TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
+{
+    for (const bool storedValueOfWrongType : {false, true}) {
+        SCOPED_TRACE(storedValueOfWrongType ? "stored value of wrong type" : "no settings");
+        deleteSettings();
+        if (storedValueOfWrongType) {
+            const DWORD number = 7;
+            setRawGameFolderValue(REG_DWORD, &number, sizeof number);
+        }
+        RunningProgram program(builtProgram(), {L"/?"});
+        expectMessage(program.readAndDismissBox(),
+                      L"kestrune.exe : la fenêtre.\r\n"
+                      L"kestrune.exe /A ou /B : installe cette version dans le dossier "
+                      L"configuré.\r\n"
+                      L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce "
+                      L"dossier.\r\n"
+                      L"Code de sortie : 0 si la version est installée, 1 sinon, 2 si la ligne "
+                      L"de commande est incorrecte.");
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(settingsKeyExists(), storedValueOfWrongType);
+    }
+    expectGameUntouched();
+}
+
 // A player's program under UAC: started with the limited token, in a game
 // folder that refuses its writes.
 class ProtectedGuiTest : public GuiTest {

@@ -33,6 +33,7 @@ TEST(CommandLineTest, AcceptedForms)
         {{L"/B", L"c:/Jeux"}, Install, false, L"c:/Jeux", false},
         {{L"/B", L"\\\\serveur\\jeux\\ET"}, Install, false, L"\\\\serveur\\jeux\\ET", false},
         {{L"/A", L"C:\\Program Files\\ET", L"/offre"}, Install, true, L"C:\\Program Files\\ET", true},
+        {{L"/?"}, Usage, true, std::nullopt, false},
     };
     for (const Case& c : cases) {
         const CommandLine command = parse(c.arguments);
@@ -50,6 +51,9 @@ TEST(CommandLineTest, RejectedForms)
 {
     const std::vector<std::vector<const wchar_t*>> cases = {
         {L"/C"},
+        {L"/?", L"/A"},  // the question stands alone
+        {L"/A", L"/?"},
+        {L"-?"},
         {L"A"},
         {L"-A"},
         {L"/AB"},
