@@ -4,6 +4,7 @@
 #include "error.h"
 #include "game_folder.h"
 #include "installed_version.h"
+#include "monitor_dpi.h"
 #include "retry_as_administrator.h"
 #include "texts.h"
 
@@ -70,20 +71,23 @@ public:
         return textHeight_ == kDesignTextHeight ? design
                                                 : ::MulDiv(design, textHeight_, kDesignTextHeight);
     }
+    SIZE client() const { return {(*this)(kDesignClient.cx), (*this)(kDesignClient.cy)}; }
 
 private:
     int textHeight_;
 };
 
-HFONT createFormFont()
+// The design font, sized for the resolution the window is drawn at.
+unique_hfont createFormFont(UINT dpi)
 {
-    const HDC dc = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
-    ::ReleaseDC(nullptr, dc);
-    const int height = dpi == kDesignDpi ? kDesignFontHeight : ::MulDiv(kDesignFontHeight, dpi, kDesignDpi);
-    return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    const int height = dpi == kDesignDpi ? kDesignFontHeight
+                                         : ::MulDiv(kDesignFontHeight, static_cast<int>(dpi), kDesignDpi);
+    unique_hfont font(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+    if (!font)
+        throw Error(systemErrorText(::GetLastError()));
+    return font;
 }
 
 void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
@@ -100,21 +104,24 @@ void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
 
 }  // namespace
 
-TForm1::TForm1(TApplication& application) : application_(application), font_(createFormFont())
+TForm1::TForm1(TApplication& application) : application_(application)
 {
     registerWindowClass(application.instance(), windowProc);
-    const Scaler scale(font_.get());
-    RECT frame{0, 0, scale(kDesignClient.cx), scale(kDesignClient.cy)};
-    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    // Made at the middle of the screen in its design size, then laid out for
+    // the DPI of the monitor it is on there.
+    const SIZE design = frameSizeAround(kDesignClient, kStyle, kExStyle, kDesignDpi);
     window_ = ::CreateWindowExW(kExStyle, kWindowClass, texts::kFormCaption, kStyle,
-                                (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                                application.handle(), nullptr, application.instance(), this);
+                                (::GetSystemMetrics(SM_CXSCREEN) - design.cx) / 2,
+                                (::GetSystemMetrics(SM_CYSCREEN) - design.cy) / 2, design.cx,
+                                design.cy, application.handle(), nullptr, application.instance(), this);
     if (!window_)
         throw Error(systemErrorText(::GetLastError()));
     createControls();
+    const UINT dpi = dpiOfWindow(window_);
+    const SIZE frame = frameSizeAround(layOut(dpi), kStyle, kExStyle, dpi);
+    ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 
     try {
         FormCreate(this);
@@ -125,26 +132,59 @@ TForm1::TForm1(TApplication& application) : application_(application), font_(cre
     ::PostMessageW(window_, kLookAtFolder, 0, 0);
 }
 
+// Placed by layOut().
 void TForm1::createControls()
 {
-    const Scaler scale(font_.get());
     int id = kFirstControlId;
     for (const ControlLayout& layout : kLayout) {
         const bool isButton = layout.onClick != nullptr;
-        SIZE size{scale(layout.width), scale(layout.height)};
-        if (!isButton)
-            size = textSize(font_.get(), layout.caption);
         // Multi-line, for "(installée)" under a version's name.
         const DWORD style = WS_CHILD | WS_VISIBLE |
                             (isButton ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT);
         const HWND control = ::CreateWindowExW(
-            0, layout.windowClass, layout.caption, style, scale(layout.left), scale(layout.top),
-            size.cx, size.cy, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)),
-            application_.instance(), nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+            0, layout.windowClass, layout.caption, style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), application_.instance(), nullptr);
+        if (!control)
+            throw Error(systemErrorText(::GetLastError()));
         this->*layout.control = control;
     }
     savedFocus_ = Button1;
+}
+
+SIZE TForm1::layOut(UINT dpi)
+{
+    unique_hfont font = createFormFont(dpi);
+    const Scaler scale(font.get());
+    for (const ControlLayout& layout : kLayout) {
+        const HWND control = this->*layout.control;
+        SIZE size{scale(layout.width), scale(layout.height)};
+        if (!layout.onClick)
+            size = textSize(font.get(), layout.caption);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+        ::SetWindowPos(control, nullptr, scale(layout.left), scale(layout.top), size.cx, size.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The controls have let go of the old font: it can go now.
+    font_ = std::move(font);
+    ::InvalidateRect(window_, nullptr, TRUE);
+    return scale.client();
+}
+
+// Moved to a monitor of another resolution (or its scale changed): the same
+// window, drawn afresh at that resolution, where Windows suggests.
+void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
+{
+    layOut(dpi);
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Asked before the move: the exact size the layout takes at the new
+// resolution, so that Windows' suggestion fits it.
+void TForm1::onGetDpiScaledSize(UINT dpi, SIZE& size)
+{
+    const unique_hfont font = createFormFont(dpi);
+    size = frameSizeAround(Scaler(font.get()).client(), kStyle, kExStyle, dpi);
 }
 
 void TForm1::Close() { ::DestroyWindow(window_); }
@@ -205,6 +245,7 @@ LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LP
         auto* self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        scaleNonClientArea(window);
     }
     auto* self = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self)
@@ -248,6 +289,12 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE:
         onActivate(wParam);
         return 0;
+    case kDpiChangedMessage:
+        onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case kGetDpiScaledSizeMessage:
+        onGetDpiScaledSize(static_cast<UINT>(wParam), *reinterpret_cast<SIZE*>(lParam));
+        return TRUE;
     case WM_DESTROY:
         ::PostQuitMessage(0);
         return 0;

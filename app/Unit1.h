@@ -50,6 +50,11 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
+    // Font and controls for a resolution, from the one layout table; returns
+    // the client area's size.
+    SIZE layOut(UINT dpi);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onGetDpiScaledSize(UINT dpi, SIZE& size);
     void chooseVersion(bool isVersionA);
     // Marks the version button of the version the folder holds, if any.
     void showInstalledVersion();

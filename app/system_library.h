@@ -30,4 +30,15 @@ Function systemFunction(HMODULE module, const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
+// A function that only newer Windows have, or null: the caller falls back to
+// what older Windows offer. A missing import would stop the program from
+// starting at all.
+template <typename Function>
+Function optionalFunction(const wchar_t* loadedModule, const char* name)
+{
+    const HMODULE module = ::GetModuleHandleW(loadedModule);
+    const FARPROC found = module ? ::GetProcAddress(module, name) : nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "gui_driver.h"
 
 #include "support.h"
+#include "system_library.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -348,6 +349,44 @@ void RunningProgram::cancelFileDialog()
     const HWND dialog = fileDialog();
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     waitUntilGone(dialog, "the file dialog to close");
+}
+
+LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect)
+{
+    // Not WriteProcessMemory: under an emulated 32-bit Wine the server cannot
+    // reach another process's memory, while a section is mapped by the
+    // program itself.
+    using NtMapViewOfSectionFn = LONG(NTAPI*)(HANDLE, HANDLE, void**, ULONG_PTR, SIZE_T,
+                                              LARGE_INTEGER*, SIZE_T*, DWORD, ULONG, ULONG);
+    using NtUnmapViewOfSectionFn = LONG(NTAPI*)(HANDLE, void*);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto mapView = systemFunction<NtMapViewOfSectionFn>(ntdll, "NtMapViewOfSection");
+    const auto unmapView = systemFunction<NtUnmapViewOfSectionFn>(ntdll, "NtUnmapViewOfSection");
+
+    const unique_handle section(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                                     0, sizeof rect, nullptr));
+    if (!section)
+        throw std::runtime_error("CreateFileMappingW failed");
+    void* local = ::MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, sizeof rect);
+    if (!local)
+        throw std::runtime_error("MapViewOfFile failed");
+    *static_cast<RECT*>(local) = rect;
+    void* remote = nullptr;
+    SIZE_T size = 0;
+    constexpr DWORD kViewUnmap = 2;
+    const LONG status = mapView(section.get(), process_.get(), &remote, 0, 0, nullptr, &size,
+                                kViewUnmap, 0, PAGE_READONLY);
+    ::UnmapViewOfFile(local);
+    if (status < 0)
+        throw std::runtime_error("NtMapViewOfSection failed: " + std::to_string(status));
+    DWORD_PTR result = 0;
+    const bool answered = ::SendMessageTimeoutW(window, message, wParam,
+                                                reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                                                kTimeoutMs, &result);
+    unmapView(process_.get(), remote);
+    if (!answered)
+        throw std::runtime_error("the program did not answer the message");
+    return static_cast<LRESULT>(result);
 }
 
 bool RunningProgram::hasExited(DWORD timeoutMs)

@@ -77,6 +77,10 @@ public:
     void confirmFileDialog(const std::wstring& fileName);
     void cancelFileDialog();
 
+    // Sends a message whose lParam points to a rectangle, as Windows sends
+    // WM_DPICHANGED: the rectangle lies in memory mapped into the program.
+    LRESULT sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect);
+
     bool hasExited(DWORD timeoutMs);
     DWORD exitCode(DWORD timeoutMs = 10000);
 

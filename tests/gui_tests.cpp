@@ -89,28 +89,6 @@ TEST_F(GuiTest, WindowLayoutAndFocus)
     EXPECT_EQ(program.exitCode(), 0u);
 }
 
-// Sets the screen resolution Wine reports to programs started afterwards.
-class ScreenDpi {
-public:
-    explicit ScreenDpi(DWORD dpi) { set(&dpi); }
-    ScreenDpi(const ScreenDpi&) = delete;
-    ScreenDpi& operator=(const ScreenDpi&) = delete;
-    ~ScreenDpi() { set(nullptr); }
-
-private:
-    static void set(const DWORD* dpi)
-    {
-        unique_hkey key;
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, key.put(), nullptr);
-        if (dpi)
-            ::RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(dpi), sizeof *dpi);
-        else
-            ::RegDeleteValueW(key.get(), L"LogPixels");
-    }
-};
-
 int zeroHeightOfFont(int height)
 {
     const HDC dc = ::CreateCompatibleDC(nullptr);

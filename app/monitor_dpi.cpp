@@ -1,0 +1,70 @@
+#include "monitor_dpi.h"
+
+#include "system_library.h"
+
+namespace kestrune {
+
+namespace {
+
+UINT systemDpi()
+{
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+// Windows 8.1's way: shcore is loaded only where user32 cannot tell.
+UINT monitorDpi(HWND window)
+{
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+    static const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");  // kept for the whole run
+    const auto getDpiForMonitor =
+        shcore ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void (*)()>(
+                     ::GetProcAddress(shcore, "GetDpiForMonitor")))
+               : nullptr;
+    UINT dpiX = 0, dpiY = 0;
+    if (getDpiForMonitor &&
+        SUCCEEDED(getDpiForMonitor(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                                   kEffectiveDpi, &dpiX, &dpiY)) &&
+        dpiY > 0)
+        return dpiY;
+    return systemDpi();
+}
+
+}  // namespace
+
+UINT dpiOfWindow(HWND window)
+{
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow =
+        optionalFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+    if (getDpiForWindow) {
+        if (const UINT dpi = getDpiForWindow(window))
+            return dpi;
+    }
+    return monitorDpi(window);
+}
+
+SIZE frameSizeAround(SIZE client, DWORD style, DWORD exStyle, UINT dpi)
+{
+    using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi =
+        optionalFunction<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    RECT frame{0, 0, client.cx, client.cy};
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, dpi))
+        ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void scaleNonClientArea(HWND window)
+{
+    using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
+    static const auto enable =
+        optionalFunction<EnableNonClientDpiScalingFn>(L"user32.dll", "EnableNonClientDpiScaling");
+    if (enable)
+        enable(window);
+}
+
+}  // namespace kestrune
