@@ -1,6 +1,7 @@
 #include "gui_driver.h"
 
 #include "support.h"
+#include "wait_bounds.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -9,7 +10,6 @@ namespace kestrune::test {
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 15000;
 constexpr int kFileNameCombo = 0x47c;  // cmb13
 constexpr int kFileNameEdit = 0x480;   // edt1, older dialogs
 constexpr int kFilterCombo = 0x470;    // cmb1
@@ -22,7 +22,7 @@ auto waitFor(Probe probe, const char* what) -> decltype(probe())
     for (;;) {
         if (auto found = probe())
             return found;
-        if (::GetTickCount() - started > kTimeoutMs)
+        if (::GetTickCount() - started > bounds::kStepMs)
             throw std::runtime_error(std::string("timed out waiting for ") + what);
         ::Sleep(10);
     }
@@ -90,18 +90,18 @@ bool isFileDialog(HWND window)
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bounds::kStepMs, &result))
         throw std::runtime_error("window did not answer a message");
     return static_cast<LRESULT>(result);
 }
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition, DWORD timeoutMs)
+bool eventually(const std::function<bool()>& condition)
 {
     const DWORD started = ::GetTickCount();
     while (!condition()) {
-        if (::GetTickCount() - started > timeoutMs)
+        if (::GetTickCount() - started > bounds::kStepMs)
             return false;
         ::Sleep(10);
     }
@@ -168,7 +168,7 @@ RunningProgram::~RunningProgram()
 {
     if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
         ::TerminateProcess(process_.get(), 99);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), bounds::kStepMs);
     }
 }
 
@@ -348,6 +348,18 @@ void RunningProgram::cancelFileDialog()
     const HWND dialog = fileDialog();
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     waitUntilGone(dialog, "the file dialog to close");
+}
+
+bool RunningProgram::answers()
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(mainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, bounds::kStepMs,
+                                 &result) != 0;
+}
+
+bool RunningProgram::staysOpen()
+{
+    return answers() && !hasExited(bounds::kNothingHappensMs);
 }
 
 bool RunningProgram::hasExited(DWORD timeoutMs)
