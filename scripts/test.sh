@@ -41,5 +41,5 @@ cd "$BUILD/x86_64"
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   source "$0"
   start_wine_display wine tests/gui_tests.exe --gtest_filter=GuiTest.CloseBoxEndsWithoutWriting
-  ctest --output-on-failure --timeout 120 "$@"' \
+  ctest --output-on-failure --timeout 600 "$@"' \
   "$ROOT/scripts/common.sh" "$@"

@@ -173,7 +173,7 @@ TEST_F(ProtectedGuiTest, NoKeepsTheWindowAndChangesNothing)
     program.click(L"Version B");
     expectOffer(program);
     program.answerBox(IDNO);
-    EXPECT_FALSE(program.hasExited(300));
+    EXPECT_TRUE(program.staysOpen());
     EXPECT_TRUE(::IsWindowEnabled(program.mainWindow()));
     protection.reset();
     expectGameUntouched();
@@ -194,9 +194,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
     EXPECT_EQ(box.text, std::wstring(texts::kInstalledB) + kOldFilesKept);
     EXPECT_FALSE(::IsWindowEnabled(program.mainWindow()));
     // ... and still answers its messages: it goes on painting meanwhile.
-    DWORD_PTR answer = 0;
-    EXPECT_TRUE(::SendMessageTimeoutW(program.mainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000,
-                                      &answer));
+    EXPECT_TRUE(program.answers());
     program.dismissBox(Whose::OtherCopy);
 
     EXPECT_EQ(program.exitCode(), 0u);
@@ -221,7 +219,7 @@ TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
 
     // The window is back, usable, and still open.
     EXPECT_TRUE(eventually([&] { return ::IsWindowEnabled(program.mainWindow()) != FALSE; }));
-    EXPECT_FALSE(program.hasExited(300));
+    EXPECT_TRUE(program.staysOpen());
     program.closeMainWindow();
     EXPECT_EQ(program.exitCode(), 0u);
     protection.reset();

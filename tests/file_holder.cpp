@@ -1,6 +1,8 @@
 // Test helper: keeps a file open with no sharing, as a running game keeps its
-// executable, until stdin closes or 60 s have passed.
+// executable, until stdin closes or kHeldFileMs have passed.
 //   file_holder <path>   prints "ready" once the file is held
+#include "wait_bounds.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -22,7 +24,7 @@ int wmain(int argc, wchar_t** argv)
     const DWORD started = ::GetTickCount();
     char byte;
     DWORD read;
-    while (::GetTickCount() - started < 60000 && ::ReadFile(input, &byte, 1, &read, nullptr) && read)
+    while (::GetTickCount() - started < kestrune::test::bounds::kHeldFileMs && ::ReadFile(input, &byte, 1, &read, nullptr) && read)
         ;
     ::CloseHandle(file);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "support.h"
 #include "system_library.h"
+#include "wait_bounds.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -10,7 +11,6 @@ namespace kestrune::test {
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 15000;
 constexpr int kFileNameCombo = 0x47c;  // cmb13
 constexpr int kFileNameEdit = 0x480;   // edt1, older dialogs
 constexpr int kFilterCombo = 0x470;    // cmb1
@@ -23,7 +23,7 @@ auto waitFor(Probe probe, const char* what) -> decltype(probe())
     for (;;) {
         if (auto found = probe())
             return found;
-        if (::GetTickCount() - started > kTimeoutMs)
+        if (::GetTickCount() - started > bounds::kStepMs)
             throw std::runtime_error(std::string("timed out waiting for ") + what);
         ::Sleep(10);
     }
@@ -91,18 +91,18 @@ bool isFileDialog(HWND window)
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bounds::kStepMs, &result))
         throw std::runtime_error("window did not answer a message");
     return static_cast<LRESULT>(result);
 }
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition, DWORD timeoutMs)
+bool eventually(const std::function<bool()>& condition)
 {
     const DWORD started = ::GetTickCount();
     while (!condition()) {
-        if (::GetTickCount() - started > timeoutMs)
+        if (::GetTickCount() - started > bounds::kStepMs)
             return false;
         ::Sleep(10);
     }
@@ -169,7 +169,7 @@ RunningProgram::~RunningProgram()
 {
     if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
         ::TerminateProcess(process_.get(), 99);
-        ::WaitForSingleObject(process_.get(), 5000);
+        ::WaitForSingleObject(process_.get(), bounds::kStepMs);
     }
 }
 
@@ -382,11 +382,23 @@ LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, c
     DWORD_PTR result = 0;
     const bool answered = ::SendMessageTimeoutW(window, message, wParam,
                                                 reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
-                                                kTimeoutMs, &result);
+                                                bounds::kStepMs, &result);
     unmapView(process_.get(), remote);
     if (!answered)
         throw std::runtime_error("the program did not answer the message");
     return static_cast<LRESULT>(result);
+}
+
+bool RunningProgram::answers()
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(mainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, bounds::kStepMs,
+                                 &result) != 0;
+}
+
+bool RunningProgram::staysOpen()
+{
+    return answers() && !hasExited(bounds::kNothingHappensMs);
 }
 
 bool RunningProgram::hasExited(DWORD timeoutMs)

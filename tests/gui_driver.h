@@ -4,6 +4,7 @@
 #pragma once
 
 #include "unique.h"
+#include "wait_bounds.h"
 
 #include <windows.h>
 
@@ -41,9 +42,9 @@ std::wstring windowClass(HWND window);
 // A control's rectangle in its parent's client coordinates.
 RECT childRect(HWND control);
 
-// Whether the condition becomes true within the time a program takes to
-// react to a click (5 s unless told).
-bool eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+// Whether the condition becomes true, looked at until it does or the bound
+// of a step (tests/wait_bounds.h) has passed.
+bool eventually(const std::function<bool()>& condition);
 
 class RunningProgram {
 public:
@@ -81,8 +82,14 @@ public:
     // WM_DPICHANGED: the rectangle lies in memory mapped into the program.
     LRESULT sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect);
 
+    // Whether the main window answers a message sent to it (the program has
+    // done what it was asked before), within the bound of a step.
+    bool answers();
+    // Whether the program, having answered, is still running a short while
+    // later: it did not end by itself.
+    bool staysOpen();
     bool hasExited(DWORD timeoutMs);
-    DWORD exitCode(DWORD timeoutMs = 10000);
+    DWORD exitCode(DWORD timeoutMs = bounds::kStepMs);
 
 private:
     HWND waitForWindow(bool (*matches)(HWND), const char* what, Whose whose = Whose::ThisCopy);

@@ -208,7 +208,7 @@ TEST_F(GuiTest, ConfigureThenInstall)
     program.selectFileDialogFilter(1);
     program.confirmFileDialog(game / L"ET.exe");
     EXPECT_TRUE(eventually([&] { return storedGameFolderValue() == game.path(); }));
-    EXPECT_FALSE(program.hasExited(0));
+    EXPECT_TRUE(program.staysOpen());
 
     // The dialog offers the last choice again, and cancelling it keeps the folder.
     program.click(L"Configurer");
@@ -245,7 +245,7 @@ TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
         EXPECT_TRUE(box.hasIcon);
         EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
     }
-    EXPECT_FALSE(program.hasExited(300));
+    EXPECT_TRUE(program.staysOpen());
     expectGameUntouched();
 
     // The game has quit: the same click now works and ends the program,

@@ -2,11 +2,13 @@
 // leaves each executable whole, old or new, and never loses a file the
 // program does not carry.
 #include "support.h"
+#include "wait_bounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,31 +18,24 @@ namespace {
 
 using Files = std::map<std::wstring, std::vector<std::byte>>;
 
+double seconds()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 // install_runner, its standard output read as it comes.
 class Runner {
 public:
     Runner(const std::wstring& folder, const wchar_t* arguments)
     {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE read = nullptr, write = nullptr;
-        if (!::CreatePipe(&read, &write, &inherit, 0))
-            throw std::runtime_error("CreatePipe failed");
-        output_.reset(read);
-        unique_handle childEnd(write);
-        ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-        std::wstring commandLine = L"\"" + moduleDir() + L"\\install_runner.exe\" \"" + folder +
-                                   L"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = write;
-        startup.hStdError = write;
-        PROCESS_INFORMATION info{};
-        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &info))
-            throw std::runtime_error("cannot start install_runner");
-        ::CloseHandle(info.hThread);
-        process_.reset(info.hProcess);
+        Pipe output = makePipe(false);
+        process_ = startProcess(L"\"" + moduleDir() + L"\\install_runner.exe\" \"" + folder +
+                                    L"\" " + arguments,
+                                nullptr, output.write.get());
+        output_ = std::move(output.read);
     }
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
@@ -48,16 +43,16 @@ public:
     {
         if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             ::TerminateProcess(process_.get(), 3);
-            ::WaitForSingleObject(process_.get(), 10000);
+            ::WaitForSingleObject(process_.get(), bounds::kStepMs);
         }
     }
 
     // The next line of output, without its line break; "" once the runner
-    // has ended, or after 20 s. Polled, so that the caller learns of "go"
-    // as soon as it is written.
+    // has ended, or past the step bound. Polled, so that the caller learns of
+    // "go" as soon as it is written.
     std::string readLine()
     {
-        const ULONGLONG deadline = ::GetTickCount64() + 20000;
+        const ULONGLONG deadline = ::GetTickCount64() + bounds::kStepMs;
         std::string line;
         while (::GetTickCount64() < deadline) {
             DWORD available = 0;
@@ -78,20 +73,31 @@ public:
         return line;
     }
 
+    // Waits until the clock reads `until`, or less if the runner ends first.
+    // The long part sleeps on the process, leaving the processor to it on a
+    // loaded machine; the last two milliseconds are spun, for the precision
+    // that the few milliseconds of a run on a quiet machine need.
+    void waitUntil(double until)
+    {
+        const double left = until - seconds();
+        if (left > 0.002 &&
+            ::WaitForSingleObject(process_.get(), static_cast<DWORD>((left - 0.002) * 1000)) ==
+                WAIT_OBJECT_0)
+            return;
+        while (seconds() < until)
+            ;
+    }
+
     // Ends the runner by force; false when it had already ended by itself.
     bool kill()
     {
         const bool running = ::TerminateProcess(process_.get(), 9) != 0;
-        if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
-            throw std::runtime_error("install_runner did not end");
-        DWORD code = 0;
-        ::GetExitCodeProcess(process_.get(), &code);
-        return running && code == 9;
+        return running && exitCode() == 9;
     }
 
     DWORD exitCode()
     {
-        if (::WaitForSingleObject(process_.get(), 20000) != WAIT_OBJECT_0)
+        if (::WaitForSingleObject(process_.get(), bounds::kStepMs) != WAIT_OBJECT_0)
             throw std::runtime_error("install_runner did not end");
         DWORD code = 0;
         ::GetExitCodeProcess(process_.get(), &code);
@@ -103,13 +109,37 @@ private:
     unique_handle output_;
 };
 
-double seconds()
+// The seconds from "go" to "done" of a runner that ended by itself, or
+// nothing when it printed something else.
+std::optional<double> reportedDuration(Runner& runner)
 {
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+    const std::string done = runner.readLine();
+    if (done.rfind("done ", 0) != 0)
+        return std::nullopt;
+    return std::stod(done.substr(5)) / 1e6;
 }
+
+// How long a whole installation takes on this machine now: the median of the
+// last few runs seen to the end. A loaded machine stretches it, a quieter one
+// shrinks it, and the delays of the kills follow.
+class RecentDurations {
+public:
+    void add(double seconds)
+    {
+        recent_.push_back(seconds);
+        if (recent_.size() > 5)
+            recent_.pop_front();
+    }
+    double typical() const
+    {
+        std::vector<double> sorted(recent_.begin(), recent_.end());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::deque<double> recent_;
+};
 
 bool startsWith(const std::wstring& name, const std::wstring& prefix)
 {
@@ -177,6 +207,14 @@ void reset(const ScratchDir& game, const Scenario& s)
     writeFile(game / L"ETDED.exe", s.oldServer);
 }
 
+std::string folderNames(const ScratchDir& game)
+{
+    std::string names;
+    for (const std::wstring& name : game.entries())
+        names += narrow(name) + " ";
+    return names;
+}
+
 TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
 {
     ScratchDir game{L"kestrune-kill"};
@@ -190,47 +228,72 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
         {"unknown files to B, copies", unknownClient, unknownServer, payloadBytes(L"ET_B"),
          payloadBytes(L"ETDED_B"), true, L"b copy"},
     };
+    // Each scenario ends on its count of kills, however many runs end first.
     constexpr int kKillsPerScenario = 34;
+    // Delays go from 0 to a bit past the typical run, in this many steps.
+    constexpr int kSteps = 34;
+    // Every few tries, a run left to its end keeps the typical duration up
+    // to date even while every run is killed.
+    constexpr int kTimedEvery = 8;
     int kills = 0, endedFirst = 0, wrongFiles = 0, wrongAfterRerun = 0;
     int untouched = 0, clientOnly = 0, both = 0;
+    bool outOfTime = false;
     const double started = seconds();
+
+    // One run to its end from the old files: its duration, and the folder it
+    // leaves checked.
+    auto runToTheEnd = [&](const Scenario& s) -> std::optional<double> {
+        reset(game, s);
+        Runner runner(game.path(), s.arguments);
+        EXPECT_EQ(runner.readLine(), "go");
+        const std::optional<double> duration = reportedDuration(runner);
+        EXPECT_TRUE(duration) << "the runner did not report its end";
+        EXPECT_EQ(runner.exitCode(), 0u);
+        EXPECT_EQ(game.contents(), expectedAfterRun(s));
+        return duration;
+    };
 
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.what);
-        // How long one installation takes once the runner is going, at most.
-        double duration = 0;
-        for (int i = 0; i < 2; ++i) {
-            reset(game, s);
-            Runner runner(game.path(), s.arguments);
-            ASSERT_EQ(runner.readLine(), "go");
-            const std::string done = runner.readLine();
-            ASSERT_EQ(done.rfind("done ", 0), 0u) << done;
-            ASSERT_EQ(runner.exitCode(), 0u);
-            duration = std::max(duration, std::stod(done.substr(5)) / 1e6);
-            ASSERT_EQ(game.contents(), expectedAfterRun(s));
-        }
-        std::printf("%s: one installation takes %.1f ms\n", s.what, duration * 1000);
+        RecentDurations durations;
+        for (int i = 0; i < 3; ++i)
+            if (const std::optional<double> duration = runToTheEnd(s))
+                durations.add(*duration);
+        if (::testing::Test::HasFailure())
+            return;
+        const double firstTypical = durations.typical();
+        double longestTypical = firstTypical;
 
-        // Delays from 0 to a bit past the installation, again from 0
-        // while kills are missing because the runner ended first.
-        int scenarioKills = 0;
-        for (int i = 0; scenarioKills < kKillsPerScenario && i < 3 * kKillsPerScenario; ++i) {
+        int scenarioKills = 0, scenarioClientOnly = 0, step = 0;
+        for (int attempt = 1; scenarioKills < kKillsPerScenario; ++attempt) {
+            if (seconds() - started > bounds::kKillTestSeconds) {
+                outOfTime = true;
+                break;
+            }
+            if (attempt % kTimedEvery == 0) {
+                if (const std::optional<double> duration = runToTheEnd(s))
+                    durations.add(*duration);
+                continue;
+            }
             const double delay =
-                1.15 * duration * (i % kKillsPerScenario) / (kKillsPerScenario - 1);
+                1.15 * durations.typical() * (step++ % kSteps) / (kSteps - 1);
             reset(game, s);
             {
                 Runner runner(game.path(), s.arguments);
                 ASSERT_EQ(runner.readLine(), "go");
-                const double go = seconds();
-                while (seconds() - go < delay)
-                    ;
+                runner.waitUntil(seconds() + delay);
                 if (runner.kill()) {
                     ++kills;
                     ++scenarioKills;
-                }
-                else
+                } else {
+                    // Ended first: a run that short lowers the delays to come.
                     ++endedFirst;
+                    EXPECT_EQ(runner.exitCode(), 0u);
+                    if (const std::optional<double> duration = reportedDuration(runner))
+                        durations.add(*duration);
+                }
             }
+            longestTypical = std::max(longestTypical, durations.typical());
             const std::vector<std::string> wrong = wrongAfterKill(game, s);
             wrongFiles += static_cast<int>(wrong.size());
             for (const std::string& what : wrong)
@@ -238,9 +301,10 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
             const Files files = game.contents();
             if (files.at(L"ET.exe") == s.oldClient)
                 ++untouched;
-            else if (files.at(L"ETDED.exe") == s.oldServer)
+            else if (files.at(L"ETDED.exe") == s.oldServer) {
                 ++clientOnly;
-            else
+                ++scenarioClientOnly;
+            } else
                 ++both;
 
             // The next run finishes the work and cleans up after the killed one.
@@ -249,26 +313,34 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
             if (game.contents() != expectedAfterRun(s)) {
                 ++wrongAfterRerun;
                 ADD_FAILURE() << "after the run that followed a kill " << delay * 1000
-                              << " ms in, the folder holds: " << [&] {
-                                     std::string names;
-                                     for (const std::wstring& name : game.entries())
-                                         names += narrow(name) + " ";
-                                     return names;
-                                 }();
+                              << " ms in, the folder holds: " << folderNames(game);
             }
         }
+        std::printf("%s: %d kills (client replaced, server not yet: %d); one installation took "
+                    "%.1f ms at first, up to %.1f ms later, %.1f ms at the end\n",
+                    s.what, scenarioKills, scenarioClientOnly, firstTypical * 1000,
+                    longestTypical * 1000, durations.typical() * 1000);
+        if (outOfTime)
+            break;
     }
+    const double elapsed = seconds() - started;
     std::printf("kills: %d (folder untouched %d, client replaced %d, both replaced %d), "
                 "ended before the kill: %d, wrong files: %d, wrong folders after the next run: "
                 "%d, %.1f s\n",
                 kills, untouched, clientOnly, both, endedFirst, wrongFiles, wrongAfterRerun,
-                seconds() - started);
+                elapsed);
     ::testing::Test::RecordProperty("kills", kills);
     ::testing::Test::RecordProperty("wrong_files", wrongFiles);
+    EXPECT_FALSE(outOfTime) << "gave up after " << elapsed << " s with " << kills
+                            << " kills of the 100 needed: this machine is too slow for the "
+                               "test's wall-time bound ("
+                            << bounds::kKillTestSeconds << " s, tests/wait_bounds.h)";
     EXPECT_GE(kills, 100);
     EXPECT_EQ(wrongFiles, 0);
     EXPECT_EQ(wrongAfterRerun, 0);
-    // The kills must land inside the installation, not only before or after it.
+    // The kills must land all along the installation: before it has
+    // replaced anything, and between the client and the server.
+    EXPECT_GT(untouched, 0);
     EXPECT_GT(clientOnly, 0);
 }
 

@@ -99,8 +99,7 @@ Drawn settledWindow(HWND form)
                                         texts::kButtonVersionAInstalled) != now.captions.end();
             last = std::move(now);
             return same;
-        },
-        60000);
+        });
     EXPECT_TRUE(settled) << "the window kept changing: " << last;
     return last;
 }

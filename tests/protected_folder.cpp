@@ -28,8 +28,8 @@ std::string unixPathOf(const std::wstring& path)
     return result;
 }
 
-// Runs a Linux shell command from inside Wine and waits, 10 s at most, for
-// it to end. Wine gives no handle to wait on for a Linux process, so the
+// Runs a Linux shell command from inside Wine and waits, within the bound of
+// a step, for it to end. Wine gives no handle to wait on for a Linux process, so the
 // command leaves a marker file when it is done; callers check the effect.
 void runShell(const std::string& command)
 {
@@ -56,7 +56,7 @@ void runShell(const std::string& command)
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
     const bool done = eventually(
-        [&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+        [&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
     ::DeleteFileW(marker.c_str());
     if (!done)
         throw std::runtime_error("the shell command did not finish: " + command);

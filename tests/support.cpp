@@ -1,10 +1,12 @@
 #include "support.h"
 
 #include "payload.h"
+#include "wait_bounds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kestrune::test {
@@ -32,25 +34,24 @@ void removeTree(const std::wstring& path)
     ::RemoveDirectoryW(path.c_str());
 }
 
-struct Pipe {
-    unique_handle read;
-    unique_handle write;
-};
+}  // namespace
 
-// A pipe whose end `inherited` the child gets.
 Pipe makePipe(bool childReads)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!::CreatePipe(&read, &write, &inherit, 0))
-        throw std::runtime_error("CreatePipe failed");
+        throw std::runtime_error("CreatePipe failed, error " + std::to_string(::GetLastError()));
     Pipe pipe{unique_handle(read), unique_handle(write)};
     // Only the child's end stays inheritable.
     ::SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0);
     return pipe;
 }
 
+// A Wine server busy with other work now and then refuses a new process
+// (seen as a failed CreateProcess under load): tried again a few times, each
+// failure's code printed so that a real one can be told from that.
 unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output)
 {
     STARTUPINFOW startup{};
@@ -59,14 +60,25 @@ unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = output;
-    PROCESS_INFORMATION info{};
-    std::wstring mutableLine = commandLine;
-    if (!::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("CreateProcess failed: " + narrow(commandLine));
-    ::CloseHandle(info.hThread);
-    return unique_handle(info.hProcess);
+    for (int attempt = 1;; ++attempt) {
+        PROCESS_INFORMATION info{};
+        std::wstring mutableLine = commandLine;
+        if (::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+            ::CloseHandle(info.hThread);
+            return unique_handle(info.hProcess);
+        }
+        const std::string failure = "CreateProcess failed with error " +
+                                    std::to_string(::GetLastError()) + " (attempt " +
+                                    std::to_string(attempt) + "): " + narrow(commandLine);
+        if (attempt == bounds::kStartAttempts)
+            throw std::runtime_error(failure);
+        std::fprintf(stderr, "%s; trying again\n", failure.c_str());
+        ::Sleep(bounds::kStartRetryMs);
+    }
 }
+
+namespace {
 
 std::string readAll(HANDLE pipe)
 {
@@ -209,7 +221,7 @@ RunResult runAndCapture(const std::wstring& commandLine)
     unique_handle process = startProcess(commandLine, nullptr, output.write.get());
     output.write.reset();
     std::string text = readAll(output.read.get());
-    if (::WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(process.get(), bounds::kStepMs) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.get(), 1);
         throw std::runtime_error("timed out: " + narrow(commandLine));
     }
@@ -227,7 +239,7 @@ FileHolder::FileHolder(const std::wstring& path)
     input_ = std::move(input.write);
     output.write.reset();
     // The holder prints "ready" once it has the file, then nothing until it
-    // exits, so this read returns within its own 60 s bound.
+    // exits, so this read returns within its own bound (kHeldFileMs).
     char buffer[64] = {};
     DWORD read = 0;
     ::ReadFile(output.read.get(), buffer, sizeof buffer - 1, &read, nullptr);
@@ -238,7 +250,7 @@ FileHolder::FileHolder(const std::wstring& path)
 FileHolder::~FileHolder()
 {
     input_.reset();  // the holder's cue to close the file and exit
-    if (::WaitForSingleObject(process_.get(), 10000) != WAIT_OBJECT_0)
+    if (::WaitForSingleObject(process_.get(), bounds::kStepMs) != WAIT_OBJECT_0)
         ::TerminateProcess(process_.get(), 1);
 }
 

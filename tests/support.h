@@ -64,11 +64,21 @@ std::optional<std::wstring> storedGameFolderValue();
 // The folder of the running test executable (helpers are built beside it).
 std::wstring moduleDir();
 
+struct Pipe {
+    unique_handle read;
+    unique_handle write;
+};
+// A pipe of which the child inherits one end: the reading one when it reads.
+Pipe makePipe(bool childReads);
+// Starts a console helper with these standard handles (output also as its
+// error output); a failure to start is retried a few times.
+unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output);
+
 struct RunResult {
     DWORD exitCode;
     std::string output;
 };
-// Runs a command line and captures its standard output, waiting 20 s at most.
+// Runs a command line and captures its standard output; bounded (kStepMs).
 RunResult runAndCapture(const std::wstring& commandLine);
 
 // Another process holding a file open with no sharing, like a running game.

@@ -1,0 +1,145 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+[[noreturn]] void die(const std::wstring& what)
+{
+    std::fwprintf(stderr, L"kestrune_bench: %ls (error %lu)\n", what.c_str(), ::GetLastError());
+    std::exit(2);
+}
+
+double now()
+{
+    static const double ticksPerSecond = [] {
+        LARGE_INTEGER frequency;
+        ::QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart);
+    }();
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / ticksPerSecond;
+}
+
+Stats stats(std::vector<double> values)
+{
+    if (values.empty())
+        return {0, 0, 0};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+std::wstring tempFolder(const wchar_t* stem)
+{
+    wchar_t temp[MAX_PATH];
+    if (!::GetTempPathW(MAX_PATH, temp))
+        die(L"GetTempPathW");
+    std::wstring folder =
+        std::wstring(temp) + stem + L"-" + std::to_wstring(::GetCurrentProcessId());
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        die(L"cannot create " + folder);
+    return folder;
+}
+
+void removeFolder(const std::wstring& folder)
+{
+    for (const wchar_t* name : {L"ET.exe", L"ETDED.exe", L"ET.exe.bak", L"ETDED.exe.bak"})
+        ::DeleteFileW((folder + L"\\" + name).c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+std::vector<std::byte> readFile(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        die(L"cannot open " + path);
+    LARGE_INTEGER size;
+    ::GetFileSizeEx(file, &size);
+    std::vector<std::byte> bytes(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() && (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read,
+                                       nullptr) ||
+                           read != bytes.size()))
+        die(L"cannot read " + path);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+std::vector<std::vector<double>> interleave(const std::vector<Side>& sides, int runs, int warmUp)
+{
+    std::vector<std::vector<double>> times(sides.size());
+    const int count = static_cast<int>(sides.size());
+    for (int round = -warmUp; round < runs; ++round) {
+        const int first = (round + warmUp) % count;
+        for (int k = 0; k < count; ++k) {
+            const int side = (first + k) % count;
+            const std::optional<double> seconds = sides[side]();
+            if (round >= 0 && seconds)
+                times[side].push_back(*seconds);
+        }
+    }
+    return times;
+}
+
+std::wstring ownPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        die(L"GetModuleFileNameW");
+    path.resize(length);
+    return path;
+}
+
+std::string runAndCapture(std::wstring commandLine)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        die(L"CreatePipe");
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          nullptr, &startup, &process))
+        die(L"cannot start " + commandLine);
+    ::CloseHandle(writeEnd);
+    ::CloseHandle(process.hThread);
+    std::string output;
+    char buffer[256];
+    DWORD read = 0;
+    while (::ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        output.append(buffer, read);
+    ::CloseHandle(readEnd);
+    if (::WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 1);
+        die(L"no end after 30 s: " + commandLine);
+    }
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hProcess);
+    if (exitCode != 0)
+        die(L"failed: " + commandLine);
+    return output;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+}  // namespace bench

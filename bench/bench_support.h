@@ -1,0 +1,66 @@
+// What every figure of the benchmark uses: failing loudly, the clock,
+// medians, scratch folders, interleaved sides and child processes.
+#pragma once
+
+#include "prompts.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Prints what failed with the last system error and ends the benchmark.
+[[noreturn]] void die(const std::wstring& what);
+
+// Seconds, from the performance counter.
+double now();
+
+struct Stats {
+    double median;
+    double min;
+    double max;
+};
+Stats stats(std::vector<double> values);
+
+// What installVersion asks of the user: nothing to answer here, since the
+// folder is always configured; the success message is only recorded.
+class RecordingPrompts final : public kestrune::Prompts {
+public:
+    std::vector<std::wstring> messages;
+    int dialogs = 0;
+    void showMessage(const std::wstring& text) override { messages.push_back(text); }
+    std::optional<std::wstring> chooseFile() override
+    {
+        ++dialogs;
+        return std::nullopt;
+    }
+};
+
+// A folder of this process under %TEMP%, and its removal with the files the
+// figures leave there.
+std::wstring tempFolder(const wchar_t* stem);
+void removeFolder(const std::wstring& folder);
+
+std::vector<std::byte> readFile(const std::wstring& path);
+
+// Runs each side once per round, the first side of a round moving on by one
+// each time, so that no side always follows the same other one (disk and
+// cache state, the Wine server's work). The first rounds only warm up. A
+// side that gives no time is left out of that round.
+using Side = std::function<std::optional<double>()>;
+std::vector<std::vector<double>> interleave(const std::vector<Side>& sides, int runs, int warmUp);
+
+std::wstring ownPath();
+// Runs a command line and returns its standard output, waiting 30 s at most;
+// a failure or a non-zero exit code ends the benchmark.
+std::string runAndCapture(std::wstring commandLine);
+
+// ASCII only, '?' for the rest: for window classes and messages.
+std::string narrow(const std::wstring& text);
+
+}  // namespace bench

@@ -1,0 +1,33 @@
+// c. Start-up: from CreateProcess until a visible window of the child is on
+// the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct StartResult {
+    std::optional<double> seconds;  // none: no window came
+    std::wstring windowClass;
+    std::wstring why;
+};
+
+// One start of the program, its window closed again once it shows.
+StartResult timeStartUp(const std::wstring& program);
+
+struct StartFigures {
+    std::vector<double> seconds;
+    std::wstring windowClass;
+    std::wstring failure;  // why a run had no window, when one had none
+};
+
+// Start-up of each program, interleaved. A program that showed no window
+// will not show one next time either: it is given up after its first
+// measured failure rather than waited for again and again.
+std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& programs, int runs);
+
+}  // namespace bench
