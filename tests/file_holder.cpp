@@ -24,7 +24,8 @@ int wmain(int argc, wchar_t** argv)
     const DWORD started = ::GetTickCount();
     char byte;
     DWORD read;
-    while (::GetTickCount() - started < kestrune::test::bounds::kHeldFileMs && ::ReadFile(input, &byte, 1, &read, nullptr) && read)
+    while (::GetTickCount() - started < kestrune::test::bounds::kHeldFileMs &&
+           ::ReadFile(input, &byte, 1, &read, nullptr) && read)
         ;
     ::CloseHandle(file);
     return 0;

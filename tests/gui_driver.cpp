@@ -91,7 +91,8 @@ bool isFileDialog(HWND window)
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bounds::kStepMs, &result))
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bounds::kStepMs,
+                               &result))
         throw std::runtime_error("window did not answer a message");
     return static_cast<LRESULT>(result);
 }

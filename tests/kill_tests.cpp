@@ -331,10 +331,11 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
                 elapsed);
     ::testing::Test::RecordProperty("kills", kills);
     ::testing::Test::RecordProperty("wrong_files", wrongFiles);
-    EXPECT_FALSE(outOfTime) << "gave up after " << elapsed << " s with " << kills
-                            << " kills of the 100 needed: this machine is too slow for the "
-                               "test's wall-time bound ("
-                            << bounds::kKillTestSeconds << " s, tests/wait_bounds.h)";
+    EXPECT_FALSE(outOfTime) << "gave up after " << static_cast<int>(elapsed) << " s with "
+                            << kills << " kills of the 100 needed: this machine is too slow "
+                               "for the test's wall-time bound of "
+                            << bounds::kKillTestSeconds
+                            << " s (its CTest timeout, KESTRUNE_KILL_TEST_TIMEOUT, less 600 s)";
     EXPECT_GE(kills, 100);
     EXPECT_EQ(wrongFiles, 0);
     EXPECT_EQ(wrongAfterRerun, 0);
