@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace kestrune::test {
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 15000;
+// The bound of every wait for the program (a window, an answer); a wait
+// ends as soon as it is done. Wide: on a busy machine, or with the 32-bit
+// program under emulation, one step can take seconds.
+constexpr DWORD kTimeoutMs = 60000;
 constexpr int kFileNameCombo = 0x47c;  // cmb13
 constexpr int kFileNameEdit = 0x480;   // edt1, older dialogs
 constexpr int kFilterCombo = 0x470;    // cmb1
@@ -90,8 +94,11 @@ bool isFileDialog(HWND window)
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
-        throw std::runtime_error("window did not answer a message");
+    // Not SMTO_ABORTIFHUNG: Wine calls a thread hung after 5 s without
+    // taking a message, which a slowed-down program reaches while it works.
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kTimeoutMs, &result))
+        throw std::runtime_error("window did not answer a message (error " +
+                                 std::to_string(::GetLastError()) + ")");
     return static_cast<LRESULT>(result);
 }
 
