@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release (i686) and the test build (x86_64), then runs every test
-# under Wine in a throw-away prefix. Exits non-zero on any failure.
+# under Wine in a throw-away prefix: the 64-bit tests, then the 32-bit ones
+# against the release itself in an emulated 32-bit Wine (i386-tests.sh).
+# Exits non-zero on any failure of either. With arguments (ctest's, e.g.
+# -R NAME), only the 64-bit tests run.
 source "$(dirname "$0")/common.sh"
 
 ensure_packages
@@ -38,8 +41,25 @@ fi
 # and reports the failures. (xvfb-run is a dash script and drops exported
 # bash functions: common.sh is sourced inside.)
 cd "$BUILD/x86_64"
+status=0
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   source "$0"
   start_wine_display wine tests/gui_tests.exe --gtest_filter=GuiTest.CloseBoxEndsWithoutWriting
   ctest --output-on-failure --timeout 120 "$@"' \
-  "$ROOT/scripts/common.sh" "$@"
+  "$ROOT/scripts/common.sh" "$@" | tee "$BUILD/x86_64/ctest.log" || status=1
+cleanup
+summary64="64-bit (x86_64 build, Wine 64): $(grep -E 'tests passed|No tests were found' "$BUILD/x86_64/ctest.log" | tail -n 1 || true)"
+
+summary32="32-bit: not run for a filtered run"
+if [ $# -eq 0 ]; then
+  bash "$ROOT/scripts/release.sh"
+  summary32="32-bit: the emulated run did not finish (see above)"
+  rm -f "$BUILD/i686/summary.txt"
+  bash "$ROOT/scripts/i386-tests.sh" "$BUILD/i686/summary.txt" || status=1
+  [ ! -s "$BUILD/i686/summary.txt" ] || summary32=$(cat "$BUILD/i686/summary.txt")
+fi
+
+echo
+echo "$summary64"
+echo "$summary32"
+exit "$status"
