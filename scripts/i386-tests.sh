@@ -17,14 +17,12 @@ RUN=$I386_ROOT/kestrune/run   # seen as /kestrune/run inside the root
 IN_RUN=/kestrune/run
 PROGRAM='Z:\kestrune\run\release\kestrune.exe'
 
-summary() {
-  echo "32-bit (i686 release, emulated Wine 32): $*" | tee "$SUMMARY"
-}
+LABEL="32-bit (i686 release, emulated Wine 32)"
 
 reason=$(i386_unavailable)
 if [ -n "$reason" ]; then
   echo "32-bit tests skipped: $reason"
-  summary "skipped ($reason)"
+  echo "$LABEL: skipped, $reason" >"$SUMMARY"
   exit 0
 fi
 [ -f "$RELEASE_EXE" ] || { echo "No release to test: run scripts/release.sh first" >&2; exit 1; }
@@ -128,6 +126,6 @@ started=$SECONDS
 run_each core "$IN_RUN/tests/core_tests.exe"
 run_each gui "${GUI[@]}"
 
-summary "${COUNT[core]:-0} core and ${COUNT[gui]:-0} GUI tests: $PASSED passed, $FAILED failed," \
-  "$SKIPPED skipped, $((SECONDS - started)) s"
+echo "$LABEL: ${COUNT[core]:-0} core and ${COUNT[gui]:-0} GUI tests: $PASSED passed, $FAILED failed," \
+  "$SKIPPED skipped, $((SECONDS - started)) s" | tee "$SUMMARY"
 [ "$FAILED" -eq 0 ]
