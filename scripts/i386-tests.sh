@@ -99,8 +99,11 @@ run_each() {
     log=$LOGS/$label-${test//\//_}.log
     started=$SECONDS
     rc=0
+    # In the background, so that an interruption is handled at once, not
+    # when the test is over: bash runs traps only between commands.
     timeout -k 10 "$limit" nice -n 10 "${IN_ROOT[@]}" "${WINE_ENV[@]}" wine "$@" \
-      --gtest_filter="$test" </dev/null >"$log" 2>&1 || rc=$?
+      --gtest_filter="$test" </dev/null >"$log" 2>&1 &
+    wait $! || rc=$?
     if [ "$rc" -ne 0 ]; then
       result=Failed
       [ "$rc" -ne 124 ] || result="Timeout ($limit s)"
