@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release (i686) and the test build (x86_64), then runs every test
-# under Wine in a throw-away prefix. Exits non-zero on any failure.
+# under Wine in a throw-away prefix: the 64-bit tests, then the 32-bit ones
+# against the release itself in an emulated 32-bit Wine (i386-tests.sh).
+# Exits non-zero on any failure of either. With arguments (ctest's, e.g.
+# -R NAME), only the 64-bit tests run.
 source "$(dirname "$0")/common.sh"
 
 ensure_packages
@@ -38,8 +41,33 @@ fi
 # and reports the failures. (xvfb-run is a dash script and drops exported
 # bash functions: common.sh is sourced inside.)
 cd "$BUILD/x86_64"
+status=0
 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   source "$0"
   start_wine_display wine tests/gui_tests.exe --gtest_filter=GuiTest.CloseBoxEndsWithoutWriting
   ctest --output-on-failure --timeout 600 "$@"' \
-  "$ROOT/scripts/common.sh" "$@"
+  "$ROOT/scripts/common.sh" "$@" | tee "$BUILD/x86_64/ctest.log" || status=1
+cleanup
+ctest_result=$(grep -E 'tests passed|No tests were found' "$BUILD/x86_64/ctest.log" | tail -n 1 || true)
+summary64="64-bit (x86_64 build, Wine 64): $ctest_result"
+
+summary32="32-bit: not run for a filtered run"
+if [ $# -eq 0 ]; then
+  bash "$ROOT/scripts/release.sh"
+  summary32="32-bit: the emulated run did not finish (see above)"
+  rm -f "$BUILD/i686/summary.txt"
+  bash "$ROOT/scripts/i386-tests.sh" "$BUILD/i686/summary.txt" || status=1
+  [ ! -s "$BUILD/i686/summary.txt" ] || summary32=$(cat "$BUILD/i686/summary.txt")
+fi
+
+# Both architectures in one closing line: "N tests failed out of M" from
+# CTest, "N passed, N failed, N skipped" from the 32-bit run.
+read -r failed64 total64 < <(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' <<<"$ctest_result") || true
+read -r passed32 failed32 skipped32 < <(sed -n 's/.* \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' <<<"$summary32") || true
+failed=$(( ${failed64:-0} + ${failed32:-0} ))
+[ -n "${total64:-}" ] || failed=$((failed + 1))  # no CTest result at all
+echo
+echo "$summary64"
+echo "$summary32"
+echo "Total: $(( ${total64:-0} - ${failed64:-0} + ${passed32:-0} )) passed, $failed failed, ${skipped32:-0} skipped"
+exit "$status"

@@ -38,7 +38,7 @@ TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
         deleteSettings();
         if (c.storedFolder)
             storeGameFolder(game.path());
-        RunningProgram program(builtProgram(), {c.arguments});
+        RunningProgram program(programUnderTest(), {c.arguments});
         const BoxContent box = program.readAndDismissBox();
         expectMessage(box, c.message);
         EXPECT_EQ(program.exitCode(), 0u);
@@ -52,7 +52,7 @@ TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
 {
     // Not configured: the same boxes and dialog as the button, then exit 1.
     {
-        RunningProgram program(builtProgram(), {L"/B"});
+        RunningProgram program(programUnderTest(), {L"/B"});
         expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
         expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
         program.cancelFileDialog();
@@ -62,7 +62,7 @@ TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
     {
         const DWORD number = 7;
         setRawGameFolderValue(REG_DWORD, &number, sizeof number);
-        RunningProgram program(builtProgram(), {L"/a"});
+        RunningProgram program(programUnderTest(), {L"/a"});
         expectErrorBox(program.readAndDismissBox(), L"Type de données incorrect pour 'et_pos'");
         EXPECT_EQ(program.exitCode(), 1u);
     }
@@ -70,7 +70,7 @@ TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
     {
         deleteSettings();
         FileHolder gameRunning(game / L"ET.exe");
-        RunningProgram program(builtProgram(), {L"/A " + quoteArgument(game.path())});
+        RunningProgram program(programUnderTest(), {L"/A " + quoteArgument(game.path())});
         const BoxContent box = program.readAndDismissBox();
         EXPECT_TRUE(startsWith(box.text, L"Impossible de créer le fichier \"" + game / L"ET.exe"))
             << narrow(box.text);
@@ -91,7 +91,7 @@ TEST_F(GuiTest, BadCommandLineIsRefusedBeforeAnythingIsRead)
     };
     for (const std::wstring& arguments : cases) {
         SCOPED_TRACE(narrow(arguments));
-        RunningProgram program(builtProgram(), {arguments});
+        RunningProgram program(programUnderTest(), {arguments});
         // Ends in ")": the error box adds no full stop.
         expectErrorBox(program.readAndDismissBox(),
                        L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du "
@@ -114,7 +114,7 @@ TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
             const DWORD number = 7;
             setRawGameFolderValue(REG_DWORD, &number, sizeof number);
         }
-        RunningProgram program(builtProgram(), {L"/?"});
+        RunningProgram program(programUnderTest(), {L"/?"});
         expectMessage(program.readAndDismissBox(),
                       L"kestrune.exe : la fenêtre.\r\n"
                       L"kestrune.exe /A ou /B : installe cette version dans le dossier "
@@ -169,7 +169,7 @@ protected:
 
 TEST_F(ProtectedGuiTest, NoKeepsTheWindowAndChangesNothing)
 {
-    RunningProgram program(builtProgram(), {L"", true});
+    RunningProgram program(programUnderTest(), {L"", true});
     program.click(L"Version B");
     expectOffer(program);
     program.answerBox(IDNO);
@@ -183,7 +183,7 @@ TEST_F(ProtectedGuiTest, NoKeepsTheWindowAndChangesNothing)
 
 TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
 {
-    RunningProgram program(builtProgram(), {L"", true});
+    RunningProgram program(programUnderTest(), {L"", true});
     program.click(L"Version B");
     expectOffer(program);
     protection->lift();  // what an administrator's rights do on Windows
@@ -205,7 +205,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
 
 TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
 {
-    RunningProgram program(builtProgram(), {L"", true});
+    RunningProgram program(programUnderTest(), {L"", true});
     program.click(L"Version A");
     expectOffer(program);
     program.answerBox(IDYES);
@@ -228,7 +228,7 @@ TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
 
 TEST_F(ProtectedGuiTest, CommandLineEndsWithTheCopysCode)
 {
-    RunningProgram program(builtProgram(), {L"/A", true});
+    RunningProgram program(programUnderTest(), {L"/A", true});
     expectOffer(program);
     program.answerBox(IDYES);
     program.dismissBox(Whose::OtherCopy);
@@ -244,7 +244,7 @@ TEST_F(GuiTest, AdministratorIsNeverOffered)
     ProtectedFolder protection(game.path());
     if (!protection.refusesWrites())
         GTEST_SKIP() << "cannot make a folder refuse writes (needs root for a bind mount)";
-    RunningProgram program(builtProgram(), {L"/B"});
+    RunningProgram program(programUnderTest(), {L"/B"});
     const BoxContent box = program.readAndDismissBox();
     EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_EQ(program.exitCode(), 1u);

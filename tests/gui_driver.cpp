@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace kestrune::test {
 
@@ -91,9 +92,12 @@ bool isFileDialog(HWND window)
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bounds::kStepMs,
+    // Not SMTO_ABORTIFHUNG: Wine calls a thread hung after 5 s without
+    // taking a message, which a slowed-down program reaches while it works.
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, bounds::kStepMs,
                                &result))
-        throw std::runtime_error("window did not answer a message");
+        throw std::runtime_error("window did not answer a message (error " +
+                                 std::to_string(::GetLastError()) + ")");
     return static_cast<LRESULT>(result);
 }
 
@@ -393,7 +397,7 @@ LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, c
 bool RunningProgram::answers()
 {
     DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(mainWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, bounds::kStepMs,
+    return ::SendMessageTimeoutW(mainWindow(), WM_NULL, 0, 0, SMTO_NORMAL, bounds::kStepMs,
                                  &result) != 0;
 }
 

@@ -9,7 +9,9 @@
 
 namespace kestrune::test {
 
-inline std::wstring builtProgram() { return moduleDir() + L"\\..\\app\\kestrune.exe"; }
+// The kestrune.exe the tests drive: the one built beside them, or the one
+// given with --program=PATH (see gui_main.cpp).
+const std::wstring& programUnderTest();
 
 inline bool startsWith(const std::wstring& text, const std::wstring& prefix)
 {

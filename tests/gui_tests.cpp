@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(GuiTest, WindowLayoutAndFocus)
 {
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     const HWND form = program.mainWindow();
     EXPECT_EQ(windowText(form), L"kestrune (By zorvak)");
 
@@ -113,7 +113,7 @@ TEST_F(GuiTest, LargerScreenResolutionScalesFontAndLayout)
     ASSERT_GT(zero, 13);
     const auto scaled = [&](int design) { return ::MulDiv(design, zero, 13); };
 
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     RECT client;
     ::GetClientRect(program.mainWindow(), &client);
     EXPECT_EQ(client.right, scaled(233));
@@ -136,7 +136,7 @@ TEST_F(GuiTest, ApplicationWindowCarriesTheTitle)
     };
     for (const auto& [fileName, title] : cases) {
         SCOPED_TRACE(narrow(fileName));
-        ASSERT_TRUE(::CopyFileW(builtProgram().c_str(), (copies / fileName).c_str(), FALSE));
+        ASSERT_TRUE(::CopyFileW(programUnderTest().c_str(), (copies / fileName).c_str(), FALSE));
         RunningProgram program(copies / fileName);
         const HWND form = program.mainWindow();
 
@@ -162,7 +162,7 @@ TEST_F(GuiTest, ApplicationWindowCarriesTheTitle)
 
 TEST_F(GuiTest, KeyboardPressesTheFocusedButton)
 {
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     const HWND help = program.button(L"?");
     ::PostMessageW(help, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));  // focus it as a click would
     ::PostMessageW(help, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -181,7 +181,7 @@ TEST_F(GuiTest, VersionWithoutFolderAsksForItThenEnds)
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
         deleteSettings();
-        RunningProgram program(builtProgram());
+        RunningProgram program(programUnderTest());
         program.click(L"Version B");
         expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
         expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
@@ -201,7 +201,7 @@ TEST_F(GuiTest, VersionWithoutFolderAsksForItThenEnds)
 
 TEST_F(GuiTest, ConfigureThenInstall)
 {
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     program.click(L"Configurer");
     expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
     EXPECT_EQ(program.fileDialogFilterIndex(), 0);
@@ -232,7 +232,7 @@ TEST_F(GuiTest, ConfigureThenInstall)
 TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
 {
     storeGameFolder(game.path());
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     {
         FileHolder gameRunning(game / L"ET.exe");
         program.click(L"Version B");
@@ -262,7 +262,7 @@ TEST_F(GuiTest, StoredValueOfWrongTypeIsShownAtStart)
 {
     const DWORD number = 7;
     setRawGameFolderValue(REG_DWORD, &number, sizeof number);
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     const BoxContent box = program.readAndDismissBox();
     EXPECT_EQ(box.caption, L"kestrune");
     // Ends in a quote, which sorts before ".": no full stop is added.
@@ -295,7 +295,7 @@ TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
     // Not configured: plain captions; configured on a folder holding B: marked.
     writeFile(game / L"ET.exe", payloadBytes(L"ET_B"));
     writeFile(game / L"ETDED.exe", payloadBytes(L"ETDED_B"));
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     EXPECT_TRUE(hasButton(program, L"Version B"));
     program.click(L"Configurer");
     program.dismissBox();
@@ -320,7 +320,7 @@ TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
 
     // Started on a folder that holds B, the window shows it by itself.
     writeFile(game / L"ET.exe", payloadBytes(L"ET_B"));
-    RunningProgram again(builtProgram());
+    RunningProgram again(programUnderTest());
     EXPECT_TRUE(hasButton(again, markedB));
     again.closeMainWindow();
     EXPECT_EQ(again.exitCode(), 0u);
@@ -329,7 +329,7 @@ TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
 TEST_F(GuiTest, CloseBoxEndsWithoutWriting)
 {
     storeGameFolder(game.path());
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     program.mainWindow();
     program.closeMainWindow();
     EXPECT_EQ(program.exitCode(), 0u);

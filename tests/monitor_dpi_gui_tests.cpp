@@ -132,7 +132,7 @@ TEST_F(MonitorDpiTest, AnotherMonitorsResolutionLaysOutAndDrawsAsAtStart)
     Drawn startedAt144;
     {
         const ScreenDpi dpi(144);
-        RunningProgram program(builtProgram());
+        RunningProgram program(programUnderTest());
         startedAt144 = settledWindow(program.mainWindow());
         program.closeMainWindow();
         EXPECT_EQ(program.exitCode(), 0u);
@@ -141,7 +141,7 @@ TEST_F(MonitorDpiTest, AnotherMonitorsResolutionLaysOutAndDrawsAsAtStart)
     // The screen is really read: text and frames, not one flat colour.
     ASSERT_GT(std::set<COLORREF>(startedAt144.pixels.begin(), startedAt144.pixels.end()).size(), 2u);
 
-    RunningProgram program(builtProgram());
+    RunningProgram program(programUnderTest());
     const HWND form = program.mainWindow();
     const Drawn original = settledWindow(form);
     RECT originalFrame;
