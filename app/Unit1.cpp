@@ -119,9 +119,10 @@ TForm1::TForm1(TApplication& application) : application_(application)
     createControls();
     const UINT dpi = dpiOfWindow(window_);
     const SIZE frame = frameSizeAround(layOut(dpi), kStyle, kExStyle, dpi);
-    ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
-                   (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    if (frame.cx != design.cx || frame.cy != design.cy)  // at 96 dpi it already is
+        ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+                       (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
 
     try {
         FormCreate(this);
