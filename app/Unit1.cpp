@@ -57,6 +57,8 @@ SIZE textSize(HFONT font, const wchar_t* text)
     return size;
 }
 
+}  // namespace
+
 // Scales design pixels by the height of "0" in the window's font, as a
 // larger font setting calls for.
 class Scaler {
@@ -76,6 +78,19 @@ public:
 private:
     int textHeight_;
 };
+
+namespace {
+
+// A control's place in the client area, from the layout table at the scale
+// of the window's font.
+RECT placeOf(const ControlLayout& layout, const Scaler& scale, HFONT font)
+{
+    SIZE size{scale(layout.width), scale(layout.height)};
+    if (!layout.onClick)
+        size = textSize(font, layout.caption);
+    const POINT topLeft{scale(layout.left), scale(layout.top)};
+    return {topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};
+}
 
 // The design font, sized for the resolution the window is drawn at.
 unique_hfont createFormFont(UINT dpi)
@@ -107,22 +122,19 @@ void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
 TForm1::TForm1(TApplication& application) : application_(application)
 {
     registerWindowClass(application.instance(), windowProc);
-    // Made at the middle of the screen in its design size, then laid out for
-    // the DPI of the monitor it is on there.
-    const SIZE design = frameSizeAround(kDesignClient, kStyle, kExStyle, kDesignDpi);
+    // Laid out for the monitor in the middle of the screen, where the window
+    // opens and where the application's window already is.
+    const UINT dpi = dpiOfWindow(application.handle());
+    font_ = createFormFont(dpi);
+    const Scaler scale(font_.get());
+    const SIZE frame = frameSizeAround(scale.client(), kStyle, kExStyle, dpi);
     window_ = ::CreateWindowExW(kExStyle, kWindowClass, texts::kFormCaption, kStyle,
-                                (::GetSystemMetrics(SM_CXSCREEN) - design.cx) / 2,
-                                (::GetSystemMetrics(SM_CYSCREEN) - design.cy) / 2, design.cx,
-                                design.cy, application.handle(), nullptr, application.instance(), this);
+                                (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
+                                (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
+                                application.handle(), nullptr, application.instance(), this);
     if (!window_)
         throw Error(systemErrorText(::GetLastError()));
-    createControls();
-    const UINT dpi = dpiOfWindow(window_);
-    const SIZE frame = frameSizeAround(layOut(dpi), kStyle, kExStyle, dpi);
-    if (frame.cx != design.cx || frame.cy != design.cy)  // at 96 dpi it already is
-        ::SetWindowPos(window_, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
-                       (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    createControls(scale);
 
     try {
         FormCreate(this);
@@ -133,8 +145,7 @@ TForm1::TForm1(TApplication& application) : application_(application)
     ::PostMessageW(window_, kLookAtFolder, 0, 0);
 }
 
-// Placed by layOut().
-void TForm1::createControls()
+void TForm1::createControls(const Scaler& scale)
 {
     int id = kFirstControlId;
     for (const ControlLayout& layout : kLayout) {
@@ -142,33 +153,33 @@ void TForm1::createControls()
         // Multi-line, for "(installée)" under a version's name.
         const DWORD style = WS_CHILD | WS_VISIBLE |
                             (isButton ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT);
+        const RECT place = placeOf(layout, scale, font_.get());
         const HWND control = ::CreateWindowExW(
-            0, layout.windowClass, layout.caption, style, 0, 0, 0, 0, window_,
+            0, layout.windowClass, layout.caption, style, place.left, place.top,
+            place.right - place.left, place.bottom - place.top, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), application_.instance(), nullptr);
         if (!control)
             throw Error(systemErrorText(::GetLastError()));
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         this->*layout.control = control;
     }
     savedFocus_ = Button1;
 }
 
-SIZE TForm1::layOut(UINT dpi)
+void TForm1::layOut(UINT dpi)
 {
     unique_hfont font = createFormFont(dpi);
     const Scaler scale(font.get());
     for (const ControlLayout& layout : kLayout) {
         const HWND control = this->*layout.control;
-        SIZE size{scale(layout.width), scale(layout.height)};
-        if (!layout.onClick)
-            size = textSize(font.get(), layout.caption);
+        const RECT place = placeOf(layout, scale, font.get());
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-        ::SetWindowPos(control, nullptr, scale(layout.left), scale(layout.top), size.cx, size.cy,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
+                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The controls have let go of the old font: it can go now.
     font_ = std::move(font);
     ::InvalidateRect(window_, nullptr, TRUE);
-    return scale.client();
 }
 
 // Moved to a monitor of another resolution (or its scale changed): the same

@@ -13,6 +13,7 @@
 namespace kestrune {
 
 class TApplication;
+class Scaler;
 
 class TForm1 final : public Prompts {
 public:
@@ -49,10 +50,9 @@ public:
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void createControls();
-    // Font and controls for a resolution, from the one layout table; returns
-    // the client area's size.
-    SIZE layOut(UINT dpi);
+    void createControls(const Scaler& scale);
+    // Font and controls for another resolution, from the one layout table.
+    void layOut(UINT dpi);
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void onGetDpiScaledSize(UINT dpi, SIZE& size);
     void chooseVersion(bool isVersionA);
