@@ -15,8 +15,8 @@ inline constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;   // WM_GETDPISCALEDSIZ
 // Windows 8.1: its monitor's, through shcore); before that, the system's.
 UINT dpiOfWindow(HWND window);
 
-// The window rectangle, at (0, 0), around a client area of this size, with
-// the frame Windows draws at that DPI.
+// The size of the window around a client area of this size, with the frame
+// Windows draws at that DPI.
 SIZE frameSizeAround(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
 
 // Per-monitor (version 1) windows on Windows 10 1607: the title bar scales
