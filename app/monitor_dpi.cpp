@@ -20,10 +20,7 @@ UINT monitorDpi(HWND window)
     using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
     static const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");  // kept for the whole run
-    const auto getDpiForMonitor =
-        shcore ? reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void (*)()>(
-                     ::GetProcAddress(shcore, "GetDpiForMonitor")))
-               : nullptr;
+    const auto getDpiForMonitor = optionalFunction<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
     UINT dpiX = 0, dpiY = 0;
     if (getDpiForMonitor &&
         SUCCEEDED(getDpiForMonitor(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),

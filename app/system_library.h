@@ -34,11 +34,17 @@ Function systemFunction(HMODULE module, const char* name)
 // what older Windows offer. A missing import would stop the program from
 // starting at all.
 template <typename Function>
-Function optionalFunction(const wchar_t* loadedModule, const char* name)
+Function optionalFunction(HMODULE module, const char* name)
 {
-    const HMODULE module = ::GetModuleHandleW(loadedModule);
     const FARPROC found = module ? ::GetProcAddress(module, name) : nullptr;
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+// The same, in a DLL the program has loaded already (kernel32, user32).
+template <typename Function>
+Function optionalFunction(const wchar_t* loadedModule, const char* name)
+{
+    return optionalFunction<Function>(::GetModuleHandleW(loadedModule), name);
 }
 
 }  // namespace kestrune
