@@ -84,22 +84,8 @@ bool nameTaken(DWORD error)
 // free name from number on: a backup name never holds half a file.
 std::wstring copyToFreeName(const std::wstring& target, unsigned number)
 {
-    unique_hfile source(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source)
-        throwCannotCreate(backupName(target, number), ::GetLastError());
     TemporaryFile copy(target, backupName(target, number));
-    constexpr DWORD kPiece = 64 * 1024;
-    const auto buffer = std::make_unique<std::byte[]>(kPiece);
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(source.get(), buffer.get(), kPiece, &read, nullptr))
-            throwCannotCreate(backupName(target, number), ::GetLastError());
-        if (read == 0)
-            break;
-        copy.write({buffer.get(), read});
-    }
-    source.reset();
+    copy.copyFrom(target);
     copy.flush();
     for (; number <= kMaxBackups; ++number) {
         if (copy.renameTo(backupName(target, number)))
@@ -113,28 +99,43 @@ std::wstring copyToFreeName(const std::wstring& target, unsigned number)
 Backup Backup::keep(const std::wstring& target)
 {
     if (std::optional<std::wstring> same = sameBackup(target))
-        return Backup(std::move(*same), false);
+        return Backup(target, std::move(*same), false);
     // A hard link costs no copy, and the old file is under one of the two
     // names at every instant.
     for (unsigned number = 1; number <= kMaxBackups; ++number) {
         const std::wstring name = backupName(target, number);
         if (seams::createHardLink(name.c_str(), target.c_str(), nullptr))
-            return Backup(name, true);
+            return Backup(target, name, true);
         if (!nameTaken(::GetLastError()))
-            return Backup(copyToFreeName(target, number), true);
+            return Backup(target, copyToFreeName(target, number), true);
     }
     throwCannotCreate(backupName(target, kMaxBackups), ERROR_FILE_EXISTS);
 }
 
 Backup::Backup(Backup&& other) noexcept
-    : path_(std::move(other.path_)), made_(std::exchange(other.made_, false))
+    : target_(std::move(other.target_)),
+      path_(std::move(other.path_)),
+      made_(std::exchange(other.made_, false))
 {
 }
 
 Backup::~Backup()
 {
-    if (made_)
+    if (made_ && sameFileOrContents(target_, path_))
         ::DeleteFileW(path_.c_str());
+}
+
+void Backup::restore()
+{
+    if (made_) {
+        moveOver(path_, target_);
+        made_ = false;
+        return;
+    }
+    TemporaryFile copy(target_);
+    copy.copyFrom(path_);
+    copy.flush();
+    copy.replace();
 }
 
 std::wstring Backup::fileName() const

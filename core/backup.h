@@ -22,19 +22,30 @@ public:
     Backup& operator=(const Backup&) = delete;
     Backup(Backup&& other) noexcept;
     Backup& operator=(Backup&&) = delete;
-    // Deletes the backup made here unless commit() was called: the target
-    // then still holds the bytes, they must not be kept twice.
+    // Deletes the backup made here unless commit() was called, and only
+    // when the target is still the file it keeps (the same file, or the same
+    // bytes): the bytes must not be kept twice, but a rename that took effect
+    // and still reported a failure (a network share losing its connection)
+    // has left them under the backup's name alone.
     ~Backup();
 
     // The replacement went through: the backup stays.
     void commit() noexcept { made_ = false; }
+    // The replacement must be undone: the kept file goes back over the
+    // target. One made here is renamed back (it is gone once the target is
+    // back, and needs no room on the disk); an older one is copied.
+    void restore();
     const std::wstring& path() const noexcept { return path_; }
     // The file name alone, as the success message shows it.
     std::wstring fileName() const;
 
 private:
-    Backup(std::wstring path, bool made) noexcept : path_(std::move(path)), made_(made) {}
+    Backup(std::wstring target, std::wstring path, bool made) noexcept
+        : target_(std::move(target)), path_(std::move(path)), made_(made)
+    {
+    }
 
+    std::wstring target_;
     std::wstring path_;
     bool made_;
 };

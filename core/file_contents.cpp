@@ -88,23 +88,48 @@ bool holdsPayload(const std::wstring& path, Bytes bytes)
     return matchingContents(path, std::span(&bytes, 1)) == 0;
 }
 
-bool sameContents(const std::wstring& first, const std::wstring& second)
+namespace {
+
+bool sameContents(HANDLE a, HANDLE b)
 {
-    const unique_hfile a = openForReading(first);
-    const unique_hfile b = openForReading(second);
     unsigned long long sizeA = 0, sizeB = 0;
-    if (!a || !b || !sizeOf(a.get(), sizeA) || !sizeOf(b.get(), sizeB) || sizeA != sizeB)
+    if (!sizeOf(a, sizeA) || !sizeOf(b, sizeB) || sizeA != sizeB)
         return false;
     const auto bufferA = std::make_unique<std::byte[]>(kPiece);
     const auto bufferB = std::make_unique<std::byte[]>(kPiece);
     for (unsigned long long offset = 0; offset < sizeA; offset += kPiece) {
         const DWORD piece = static_cast<DWORD>(std::min<unsigned long long>(kPiece, sizeA - offset));
-        if (!readExactly(a.get(), bufferA.get(), piece) ||
-            !readExactly(b.get(), bufferB.get(), piece) ||
+        if (!readExactly(a, bufferA.get(), piece) || !readExactly(b, bufferB.get(), piece) ||
             std::memcmp(bufferA.get(), bufferB.get(), piece) != 0)
             return false;
     }
     return true;
+}
+
+// The volume and the file's index on it: the same for every hard link.
+bool sameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    return ::GetFileInformationByHandle(a, &infoA) && ::GetFileInformationByHandle(b, &infoB) &&
+           infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+           infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+}  // namespace
+
+bool sameContents(const std::wstring& first, const std::wstring& second)
+{
+    const unique_hfile a = openForReading(first);
+    const unique_hfile b = openForReading(second);
+    return a && b && sameContents(a.get(), b.get());
+}
+
+bool sameFileOrContents(const std::wstring& first, const std::wstring& second)
+{
+    const unique_hfile a = openForReading(first);
+    const unique_hfile b = openForReading(second);
+    return a && b && (sameFile(a.get(), b.get()) || sameContents(a.get(), b.get()));
 }
 
 }  // namespace kestrune

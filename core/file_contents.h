@@ -27,4 +27,8 @@ bool holdsPayload(const std::wstring& path, Bytes bytes);
 // Whether two files hold the same bytes; false when either cannot be read.
 bool sameContents(const std::wstring& first, const std::wstring& second);
 
+// Whether two names are one file (hard links of it), or else two files with
+// the same bytes; false when either is missing or cannot be read.
+bool sameFileOrContents(const std::wstring& first, const std::wstring& second);
+
 }  // namespace kestrune

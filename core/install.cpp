@@ -3,31 +3,30 @@
 #include "game_folder.h"
 #include "payload.h"
 #include "prompts.h"
+#include "replace_file.h"
 #include "temporary_file.h"
 #include "texts.h"
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kestrune {
 
 namespace {
 
-// Installs one file of the chosen version; returns the name the file it
-// replaced was kept under, or "" when that was one the program carries (or
-// there was none).
-std::wstring installFile(const wchar_t* kind, bool isVersionA, const wchar_t* fileName)
-{
-    const Payload versionA = Payload::open(std::wstring(kind) + L"_a");
-    const Payload versionB = Payload::open(std::wstring(kind) + L"_b");
-    const Bytes recreatable[] = {versionA.bytes(), versionB.bytes()};
-    // Joined as is, even after a drive root's backslash: Windows reads the
-    // doubled separator as one.
-    return writeFileKeepingUnknown(isVersionA ? versionA.bytes() : versionB.bytes(),
-                                   GameFolder + L"\\" + fileName, recreatable);
-}
+// Both releases of one of the game's files: A's bytes first, then B's.
+struct Releases {
+    explicit Releases(const std::wstring& kind)
+        : a(Payload::open(kind + L"_a")), b(Payload::open(kind + L"_b"))
+    {
+    }
+    Bytes of(bool isVersionA) const { return both[isVersionA ? 0 : 1]; }
+
+    const Payload a;
+    const Payload b;
+    const Bytes both[2] = {a.bytes(), b.bytes()};
+};
 
 }  // namespace
 
@@ -42,9 +41,35 @@ bool installVersion(bool isVersionA, Prompts& prompts)
     // search of the folder for both files.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
     removeLeftoverTemporaries(GameFolder + L"\\", kFileNames);
+
+    const Releases clients(L"ET");
+    const Releases servers(L"ETDED");
+    // Both files are looked at before either is written: a server that
+    // cannot be replaced (running, read-only, refused) fails the switch with
+    // the folder as it was. Joined as is, even after a drive root's
+    // backslash: Windows reads the doubled separator as one.
+    FileReplacement client(clients.of(isVersionA), GameFolder + L"\\ET.exe", clients.both);
+    FileReplacement server(servers.of(isVersionA), GameFolder + L"\\ETDED.exe", servers.both);
+
+    // The client first, as always. Should the server still fail (a full
+    // disk), the client goes back as it was before the failure is told: the
+    // player is never left with half a switch they do not know about.
+    client.replace();
+    try {
+        server.replace();
+    } catch (...) {
+        try {
+            client.undo();
+        } catch (...) {
+            // The server's failure is the one to tell; the client's backup,
+            // if any, stays (the client is not what it keeps).
+        }
+        throw;
+    }
+
     std::vector<std::wstring> kept;
-    for (const auto& [kind, fileName] : {std::pair{L"ET", L"ET.exe"}, std::pair{L"ETDED", L"ETDED.exe"}}) {
-        std::wstring backup = installFile(kind, isVersionA, fileName);
+    for (FileReplacement* file : {&client, &server}) {
+        std::wstring backup = file->commit();
         if (!backup.empty())
             kept.push_back(std::move(backup));
     }

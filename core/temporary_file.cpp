@@ -4,9 +4,14 @@
 #include "texts.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kestrune {
+
+namespace seams {
+WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+}
 
 namespace {
 
@@ -51,6 +56,24 @@ void TemporaryFile::write(std::span<const std::byte> bytes)
         throw Error(texts::kWriteError);
 }
 
+void TemporaryFile::copyFrom(const std::wstring& source)
+{
+    unique_hfile from(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from)
+        throwCannotCreate(reportedAs_, ::GetLastError());
+    constexpr DWORD kPiece = 64 * 1024;
+    const auto buffer = std::make_unique<std::byte[]>(kPiece);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(from.get(), buffer.get(), kPiece, &read, nullptr))
+            throwCannotCreate(reportedAs_, ::GetLastError());
+        if (read == 0)
+            return;
+        write({buffer.get(), read});
+    }
+}
+
 void TemporaryFile::flush()
 {
     if (!::FlushFileBuffers(file_.get()))
@@ -81,20 +104,44 @@ DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
     return 0;
 }
 
-// A virus scanner may still hold the file it just saw being written: retry
-// briefly on the errors that causes.
-void TemporaryFile::replace()
+namespace {
+
+// A virus scanner may still hold the file it just saw being written: the
+// rename is tried again briefly on the errors that causes. Still refused
+// then, the target is in use: a running program's image cannot be replaced,
+// and that is what the failure says (not a want of rights: the folder took
+// the file now being renamed, or the one renamed back).
+template <typename Rename>
+void renameRetryingHeldTarget(const std::wstring& target, Rename rename)
 {
-    constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
-        const DWORD error = rename(target_, true);
+        const DWORD error = rename();
         if (error == 0)
             return;
         const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!transient || attempt == kAttempts)
-            throwCannotCreate(target_, error);
-        ::Sleep(100);
+        if (!transient)
+            throwCannotCreate(target, error);
+        if (attempt == kHeldFileAttempts)
+            throwCannotCreate(target, ERROR_SHARING_VIOLATION);
+        seams::waitBeforeRetry(kHeldFileRetryMs);
     }
+}
+
+}  // namespace
+
+void TemporaryFile::replace()
+{
+    renameRetryingHeldTarget(target_, [&] { return rename(target_, true); });
+}
+
+void moveOver(const std::wstring& source, const std::wstring& target)
+{
+    renameRetryingHeldTarget(target, [&]() -> DWORD {
+        return ::MoveFileExW(source.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : ::GetLastError();
+    });
 }
 
 bool TemporaryFile::renameTo(const std::wstring& name)

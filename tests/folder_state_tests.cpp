@@ -6,6 +6,7 @@
 #include "install.h"
 #include "installed_version.h"
 #include "payload.h"
+#include "replace_file.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "error.h"
 #include "payload.h"
+#include "replace_file.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
