@@ -48,7 +48,7 @@ i386_start
 # prefix from the template, and the same extra drives as the 64-bit run.
 unmount_under "$RUN"
 rm -rf --one-file-system "$RUN" "$LOGS"
-mkdir -p "$RUN/tests" "$RUN/release" "$RUN/root-drive" "$RUN/full-disk" "$LOGS"
+mkdir -p "$RUN/tests" "$RUN/release" "$RUN/root-drive" "$RUN/full-disk" "$RUN/small-disk" "$LOGS"
 cp "$TESTS"/*.exe "$TESTS"/*.dll "$RUN/tests/"
 cp "$RELEASE_EXE" "$RUN/release/kestrune.exe"
 cmp "$RELEASE_EXE" "$RUN/release/kestrune.exe"
@@ -57,6 +57,8 @@ cp -a "$I386_ROOT$I386_TEMPLATE" "$RUN/prefix"
 ln -sfn "$IN_RUN/root-drive" "$RUN/prefix/dosdevices/r:"
 mount -t tmpfs -o size=1m kestrune-full-disk "$RUN/full-disk"
 ln -sfn "$IN_RUN/full-disk" "$RUN/prefix/dosdevices/k:"
+mount -t tmpfs -o size=1600k kestrune-small-disk "$RUN/small-disk"
+ln -sfn "$IN_RUN/small-disk" "$RUN/prefix/dosdevices/l:"
 
 # The host's Xvfb (native, so faster than one under emulation), reached
 # through the root's bind mount of /tmp/.X11-unix.
@@ -67,7 +69,7 @@ for _ in $(seq 1 300); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
 
 WINE_ENV=(WINEPREFIX=$IN_RUN/prefix DISPLAY=":$(cat "$display_file")"
-          KESTRUNE_ROOT_DRIVE=R: KESTRUNE_FULL_DISK_DIR=K:)
+          KESTRUNE_ROOT_DRIVE=R: KESTRUNE_FULL_DISK_DIR=K: KESTRUNE_SMALL_DISK_DIR=L:)
 GUI=("$IN_RUN/tests/gui_tests.exe" "--program=$PROGRAM")
 
 # The prefix's server and services, started as for the 64-bit tests, by the

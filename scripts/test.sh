@@ -12,9 +12,12 @@ build x86_64 -DKESTRUNE_TESTS=ON
 
 PREFIX=$BUILD/x86_64/wineprefix
 FULL_DISK=$BUILD/x86_64/full-disk
+SMALL_DISK=$BUILD/x86_64/small-disk
 cleanup() {
   WINEPREFIX=$PREFIX wineserver -k 2>/dev/null || true
-  mountpoint -q "$FULL_DISK" 2>/dev/null && umount "$FULL_DISK" || true
+  for disk in "$FULL_DISK" "$SMALL_DISK"; do
+    mountpoint -q "$disk" 2>/dev/null && umount "$disk" || true
+  done
 }
 trap cleanup EXIT
 
@@ -26,13 +29,17 @@ mkdir -p "$BUILD/x86_64/root-drive"
 ln -sfn "$BUILD/x86_64/root-drive" "$PREFIX/dosdevices/r:"
 export KESTRUNE_ROOT_DRIVE='R:'
 
-# A 1 MiB drive that fills up, for the full-disk test (needs root).
-mkdir -p "$FULL_DISK"
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m kestrune-full-disk "$FULL_DISK" 2>/dev/null; then
+# A 1 MiB drive that fills up, for the full-disk tests (needs root), and one
+# of 1600 KiB that holds a new client but not the server's temporary file
+# beside it.
+mkdir -p "$FULL_DISK" "$SMALL_DISK"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m kestrune-full-disk "$FULL_DISK" 2>/dev/null &&
+   mount -t tmpfs -o size=1600k kestrune-small-disk "$SMALL_DISK" 2>/dev/null; then
   ln -sfn "$FULL_DISK" "$PREFIX/dosdevices/k:"
-  export KESTRUNE_FULL_DISK_DIR='K:'
+  ln -sfn "$SMALL_DISK" "$PREFIX/dosdevices/l:"
+  export KESTRUNE_FULL_DISK_DIR='K:' KESTRUNE_SMALL_DISK_DIR='L:'
 else
-  echo "Not root or no tmpfs: the full-disk test will be skipped"
+  echo "Not root or no tmpfs: the full-disk tests will be skipped"
 fi
 
 # One X server for the whole run; Wine's services must start inside it, or

@@ -1,15 +1,22 @@
+#include "backup.h"
 #include "error.h"
 #include "fake_prompts.h"
 #include "game_folder.h"
 #include "install.h"
 #include "payload.h"
 #include "support.h"
+#include "temporary_file.h"
 #include "texts.h"
+#include "unique.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace kestrune::test {
 namespace {
@@ -98,22 +105,263 @@ TEST_F(InstallTest, RunningGameStopsBeforeAnythingIsWritten)
     EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST_F(InstallTest, RunningServerLeavesTheNewClientAndTheOldServer)
+using Files = std::map<std::wstring, std::vector<std::byte>>;
+
+// Who keeps a file of the pair from being replaced, as a player meets it.
+enum class Hold { RunningProgram, OpenHandle, ReadOnly };
+
+// The failure an installation raises, and whether it came as a refusal that
+// retrying as administrator could overcome.
+struct Failure {
+    std::wstring text = L"(no failure)";
+    bool accessDenied = false;
+};
+
+Failure failureOfInstalling(bool isVersionA, FakePrompts& prompts)
 {
-    {
-        FileHolder server_running(game / L"ETDED.exe");
-        const std::wstring failure = failureOf([&] { installVersion(false, prompts); });
-        EXPECT_EQ(failure.rfind(L"Impossible de créer le fichier \"" + game / L"ETDED.exe" + L"\". ", 0), 0u)
-            << narrow(failure);
+    Failure failure;
+    try {
+        installVersion(isVersionA, prompts);
+    } catch (const AccessDenied& denied) {
+        failure = {denied.message(), true};
+    } catch (const Error& error) {
+        failure = {error.message(), false};
     }
-    // The unknown client was kept before it was replaced; the held server
-    // failed before anything was made for it.
-    EXPECT_EQ(game.contents(), (std::map<std::wstring, std::vector<std::byte>>{
-                                   {L"ET.exe", payloadBytes(L"ET_B")},
-                                   {L"ET.exe.bak", oldClient},
-                                   {L"ETDED.exe", oldServer},
-                               }));
-    EXPECT_TRUE(prompts.messages.empty());
+    return failure;
+}
+
+// Both files are looked at before either is written: whichever of them
+// cannot be replaced, the switch fails with the folder as it was (no new
+// client, no backup), and the failure says the file is in use or read-only,
+// never that the folder wants an administrator.
+TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* file;
+        Hold hold;
+        DWORD systemError;
+    };
+    const Case cases[] = {
+        {"local server running", L"ETDED.exe", Hold::RunningProgram, ERROR_SHARING_VIOLATION},
+        {"game running", L"ET.exe", Hold::RunningProgram, ERROR_SHARING_VIOLATION},
+        {"server held open", L"ETDED.exe", Hold::OpenHandle, ERROR_SHARING_VIOLATION},
+        {"client held open", L"ET.exe", Hold::OpenHandle, ERROR_SHARING_VIOLATION},
+        {"server read-only", L"ETDED.exe", Hold::ReadOnly, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        // Neither file is one the program carries: a switch that went
+        // through would keep both as backups.
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+        if (c.hold == Hold::RunningProgram)
+            writeFile(game / c.file, programBytes());
+        const Files before = game.contents();
+        Failure failure;
+        {
+            std::optional<RunningImage> running;
+            std::optional<FileHolder> holder;
+            switch (c.hold) {
+            case Hold::RunningProgram:
+                running.emplace(game / c.file);
+                break;
+            case Hold::OpenHandle:
+                holder.emplace(game / c.file);
+                break;
+            case Hold::ReadOnly:
+                ASSERT_TRUE(::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_READONLY));
+                break;
+            }
+            failure = failureOfInstalling(false, prompts);
+        }
+        ::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(failure.text, texts::cannotCreateFile(game / c.file, systemErrorText(c.systemError)));
+        EXPECT_FALSE(failure.accessDenied) << "an administrator would meet the same refusal";
+        EXPECT_EQ(game.contents(), before);
+        EXPECT_TRUE(prompts.messages.empty());
+    }
+}
+
+// A program that takes the server between the look and its replacement: the
+// hard link of its backup is refused, and the copy that follows cannot read
+// the file the program now holds.
+HANDLE grabbedServer = INVALID_HANDLE_VALUE;
+BOOL WINAPI grabServerAndRefuseLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security)
+{
+    const std::wstring_view target(existing);
+    if (target.size() < 9 || target.substr(target.size() - 9) != L"ETDED.exe")
+        return ::CreateHardLinkW(link, existing, security);
+    grabbedServer = ::CreateFileW(existing, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+// The server still fails after the client was replaced: the client goes back
+// as it was before the failure is told, whatever it was, and a backup made
+// for it in this run goes with its replacement.
+TEST_F(InstallTest, ServerFailingAfterTheClientPutsTheClientBack)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::byte>> client;  // nothing: no client at all
+    };
+    const Case cases[] = {
+        {"the other version's client", payloadBytes(L"ET_A")},
+        {"an unknown client", oldClient},
+        {"no client", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        if (c.client)
+            writeFile(game / L"ET.exe", *c.client);
+        writeFile(game / L"ETDED.exe", oldServer);
+        const Files before = game.contents();
+
+        seams::createHardLink = grabServerAndRefuseLink;
+        const Failure failure = failureOfInstalling(false, prompts);
+        seams::createHardLink = ::CreateHardLinkW;
+        ::CloseHandle(std::exchange(grabbedServer, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(failure.text, texts::cannotCreateFile(game / L"ETDED.exe.bak",
+                                                        systemErrorText(ERROR_SHARING_VIOLATION)));
+        EXPECT_EQ(game.contents(), before);
+        EXPECT_TRUE(prompts.messages.empty());
+    }
+}
+
+// Needs the 1600 KiB drive of scripts/test.sh (as root): the new client fits
+// on it, the server's temporary file beside it does not.
+TEST_F(InstallTest, FullDiskOnTheServerPutsTheClientBack)
+{
+    const char* drive = std::getenv("KESTRUNE_SMALL_DISK_DIR");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_SMALL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    GameFolder = std::wstring(drive, drive + std::strlen(drive));
+    const std::wstring client = GameFolder + L"\\ET.exe";
+    const std::wstring server = GameFolder + L"\\ETDED.exe";
+    const auto unknownClient = filler(4096, 0xC2), unknownServer = filler(4096, 0x5F);
+    writeFile(client, unknownClient);
+    writeFile(server, unknownServer);
+
+    EXPECT_EQ(failureOfInstalling(true, prompts).text, L"Erreur d'écriture dans le flux");
+    EXPECT_EQ(readFile(client), unknownClient);
+    EXPECT_EQ(readFile(server), unknownServer);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((GameFolder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+        << "no backup, no temporary file";
+    ::DeleteFileW(client.c_str());
+    ::DeleteFileW(server.c_str());
+}
+
+// A scanner, a preview or a sync agent holding a file for a moment does not
+// fail the switch: the look tries again, and the hold ends at the first retry.
+HANDLE briefHold = INVALID_HANDLE_VALUE;
+int retries = 0;
+void releaseTheHold(DWORD)
+{
+    ++retries;
+    ::CloseHandle(std::exchange(briefHold, INVALID_HANDLE_VALUE));
+}
+
+TEST_F(InstallTest, FileHeldForAMomentIsWaitedFor)
+{
+    for (const wchar_t* file : {L"ET.exe", L"ETDED.exe"}) {
+        SCOPED_TRACE(narrow(file));
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+        retries = 0;
+        briefHold = ::CreateFileW((game / file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(briefHold, INVALID_HANDLE_VALUE);
+        seams::waitBeforeRetry = releaseTheHold;
+        const Failure failure = failureOfInstalling(true, prompts);
+        seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+        if (briefHold != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(briefHold, INVALID_HANDLE_VALUE));
+        EXPECT_EQ(failure.text, L"(no failure)");
+        EXPECT_EQ(retries, 1);
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    }
+}
+
+FILETIME lastWriteTime(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool operator==(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// A file that already holds the chosen version is not written again (not
+// even through a temporary file and a rename): its last write stays where it
+// was, and a read-only one is no refusal. The other file is written as ever.
+TEST_F(InstallTest, FileAlreadyHoldingTheVersionIsNotWritten)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* client;
+        const wchar_t* server;
+        bool readOnly;  // the files already in place are marked read-only
+    };
+    const Case cases[] = {
+        {"both in place", L"ET_B", L"ETDED_B", false},
+        {"both in place, read-only", L"ET_B", L"ETDED_B", true},
+        {"the client in place", L"ET_B", L"ETDED_A", false},
+        {"the server in place", L"ET_A", L"ETDED_B", true},
+    };
+    const SYSTEMTIME newYear2001{2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME longAgo{};
+    ASSERT_TRUE(::SystemTimeToFileTime(&newYear2001, &longAgo));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.messages.clear();
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        const std::pair<const wchar_t*, const wchar_t*> files[] = {{L"ET.exe", c.client},
+                                                                    {L"ETDED.exe", c.server}};
+        for (const auto& [file, payload] : files) {
+            writeFile(game / file, payloadBytes(payload));
+            unique_hfile handle(::CreateFileW((game / file).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(::SetFileTime(handle.get(), nullptr, nullptr, &longAgo));
+        }
+        for (const auto& [file, payload] : files) {
+            if (c.readOnly && std::wstring(payload).back() == L'B')
+                ASSERT_TRUE(::SetFileAttributesW((game / file).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+
+        EXPECT_TRUE(installVersion(false, prompts));
+        for (const auto& [file, payload] : files) {
+            ::SetFileAttributesW((game / file).c_str(), FILE_ATTRIBUTE_NORMAL);
+            const bool inPlace = std::wstring(payload).back() == L'B';
+            EXPECT_EQ(lastWriteTime(game / file) == longAgo, inPlace) << narrow(file);
+        }
+        EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                          {L"ETDED.exe", payloadBytes(L"ETDED_B")}}));
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{texts::kInstalledB});
+    }
 }
 
 // Needs a drive of its own: scripts/test.sh links an empty folder as one and

@@ -52,7 +52,8 @@ Pipe makePipe(bool childReads)
 // A Wine server busy with other work now and then refuses a new process
 // (seen as a failed CreateProcess under load): tried again a few times, each
 // failure's code printed so that a real one can be told from that.
-unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output)
+unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output,
+                           DWORD extraFlags)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -64,7 +65,7 @@ unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE
         PROCESS_INFORMATION info{};
         std::wstring mutableLine = commandLine;
         if (::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
-                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+                             CREATE_NO_WINDOW | extraFlags, nullptr, nullptr, &startup, &info)) {
             ::CloseHandle(info.hThread);
             return unique_handle(info.hProcess);
         }
@@ -252,6 +253,22 @@ FileHolder::~FileHolder()
     input_.reset();  // the holder's cue to close the file and exit
     if (::WaitForSingleObject(process_.get(), bounds::kStepMs) != WAIT_OBJECT_0)
         ::TerminateProcess(process_.get(), 1);
+}
+
+std::vector<std::byte> programBytes()
+{
+    return readFile(moduleDir() + L"\\print_args.exe");
+}
+
+RunningImage::RunningImage(const std::wstring& path)
+    : process_(startProcess(L"\"" + path + L"\"", nullptr, nullptr, CREATE_SUSPENDED))
+{
+}
+
+RunningImage::~RunningImage()
+{
+    ::TerminateProcess(process_.get(), 1);
+    ::WaitForSingleObject(process_.get(), bounds::kStepMs);
 }
 
 std::string narrow(const std::wstring& text)

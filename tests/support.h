@@ -72,7 +72,8 @@ struct Pipe {
 Pipe makePipe(bool childReads);
 // Starts a console helper with these standard handles (output also as its
 // error output); a failure to start is retried a few times.
-unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output);
+unique_handle startProcess(const std::wstring& commandLine, HANDLE input, HANDLE output,
+                           DWORD extraFlags = 0);
 
 struct RunResult {
     DWORD exitCode;
@@ -92,6 +93,23 @@ public:
 private:
     unique_handle process_;
     unique_handle input_;
+};
+
+// A small program's bytes: written as ET.exe or ETDED.exe, it can be started.
+std::vector<std::byte> programBytes();
+
+// The program at path started and left suspended: Windows holds its image as
+// it holds a running game's or server's executable (the file is mapped, not
+// open), whatever the program would do once it ran.
+class RunningImage {
+public:
+    explicit RunningImage(const std::wstring& path);
+    RunningImage(const RunningImage&) = delete;
+    RunningImage& operator=(const RunningImage&) = delete;
+    ~RunningImage();  // ends it
+
+private:
+    unique_handle process_;
 };
 
 std::string narrow(const std::wstring& text);
