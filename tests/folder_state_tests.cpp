@@ -214,6 +214,58 @@ TEST_F(FolderStateTest, BackupIsTheOldFileItselfOrAFlushedCopyWhereLinksAreRefus
     }
 }
 
+// A replacement that fails takes its backup away only while the target is
+// still the file it keeps (the same file, or a copy of its bytes): a rename
+// that took effect and still reported a failure (a share losing its
+// connection before the answer) leaves the player's file under the backup's
+// name alone.
+TEST_F(FolderStateTest, FailedReplacementRemovesTheBackupOnlyWhileTheTargetIsTheOldFile)
+{
+    const auto patched = filler(5000, 0x9A);
+    const std::wstring target = game / L"ET.exe";
+    enum class After { Nothing, NewFileInPlace, TargetGone };
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        After after;
+        bool backupStays;
+    };
+    const Case cases[] = {
+        {"the target untouched", false, After::Nothing, false},
+        {"the target untouched, a copy kept", true, After::Nothing, false},
+        {"the new file in place after all", false, After::NewFileInPlace, true},
+        {"the new file in place after all, a copy kept", true, After::NewFileInPlace, true},
+        {"the target gone", false, After::TargetGone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched}});
+        {
+            std::optional<HardLinksRefused> refused;
+            if (c.linksRefused)
+                refused.emplace();
+            const Backup backup = Backup::keep(target);
+            refused.reset();
+            ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
+            if (c.after == After::NewFileInPlace) {
+                writeFile(game / L"new", payloadBytes(L"ET_A"));
+                ASSERT_TRUE(::MoveFileExW((game / L"new").c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING));
+            } else if (c.after == After::TargetGone) {
+                ASSERT_TRUE(::DeleteFileW(target.c_str()));
+            }
+        }  // not committed: the replacement failed
+        const Files files = game.contents();
+        const auto kept = files.find(L"ET.exe.bak");
+        ASSERT_EQ(kept != files.end(), c.backupStays);
+        if (c.backupStays) {
+            EXPECT_EQ(kept->second, patched);
+        }
+    }
+}
+
 TEST_F(FolderStateTest, RefusedTargetGetsNoBackup)
 {
     const auto patched = filler(5000, 0x9A);

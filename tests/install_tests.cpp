@@ -110,24 +110,9 @@ using Files = std::map<std::wstring, std::vector<std::byte>>;
 // Who keeps a file of the pair from being replaced, as a player meets it.
 enum class Hold { RunningProgram, OpenHandle, ReadOnly };
 
-// The failure an installation raises, and whether it came as a refusal that
-// retrying as administrator could overcome.
-struct Failure {
-    std::wstring text = L"(no failure)";
-    bool accessDenied = false;
-};
-
 Failure failureOfInstalling(bool isVersionA, FakePrompts& prompts)
 {
-    Failure failure;
-    try {
-        installVersion(isVersionA, prompts);
-    } catch (const AccessDenied& denied) {
-        failure = {denied.message(), true};
-    } catch (const Error& error) {
-        failure = {error.message(), false};
-    }
-    return failure;
+    return failureAndKindOf([&] { installVersion(isVersionA, prompts); });
 }
 
 // Both files are looked at before either is written: whichever of them
@@ -348,8 +333,9 @@ TEST_F(InstallTest, FileAlreadyHoldingTheVersionIsNotWritten)
             ASSERT_TRUE(::SetFileTime(handle.get(), nullptr, nullptr, &longAgo));
         }
         for (const auto& [file, payload] : files) {
-            if (c.readOnly && std::wstring(payload).back() == L'B')
+            if (c.readOnly && std::wstring(payload).back() == L'B') {
                 ASSERT_TRUE(::SetFileAttributesW((game / file).c_str(), FILE_ATTRIBUTE_READONLY));
+            }
         }
 
         EXPECT_TRUE(installVersion(false, prompts));

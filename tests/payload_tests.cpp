@@ -2,6 +2,8 @@
 #include "payload.h"
 #include "replace_file.h"
 #include "support.h"
+#include "temporary_file.h"
+#include "texts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,26 @@ TEST_F(WriteTest, ReadOnlyFileIsRefused)
     EXPECT_EQ(failure.rfind(cannotCreatePrefix(target), 0), 0u) << narrow(failure);
     expectUntouched(before);
     EXPECT_TRUE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+// Windows will not replace a running program's image: a rename refused once
+// our temporary file is in the folder says the file is in use, and is no
+// refusal an administrator could overcome.
+TEST_F(WriteTest, RenameOverARunningProgramIsInUseNotRefused)
+{
+    const auto program = programBytes();
+    writeFile(target, program);
+    {
+        RunningImage running(target);
+        TemporaryFile temporary(fullPath(target));
+        temporary.write(payload.bytes());
+        temporary.flush();
+        const Failure failure = failureAndKindOf([&] { temporary.replace(); });
+        EXPECT_EQ(failure.text, texts::cannotCreateFile(fullPath(target),
+                                                        systemErrorText(ERROR_SHARING_VIOLATION)));
+        EXPECT_FALSE(failure.accessDenied);
+    }
+    expectUntouched(program);
 }
 
 TEST_F(WriteTest, MissingFolderIsNamedInTheFailure)

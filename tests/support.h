@@ -52,6 +52,25 @@ std::wstring failureOf(Action action)
     return L"(no failure)";
 }
 
+// The same, and whether it came as a refusal that retrying as administrator
+// could overcome (an AccessDenied).
+struct Failure {
+    std::wstring text = L"(no failure)";
+    bool accessDenied = false;
+};
+template <typename Action>
+Failure failureAndKindOf(Action action)
+{
+    try {
+        action();
+    } catch (const AccessDenied& denied) {
+        return {denied.message(), true};
+    } catch (const Error& error) {
+        return {error.message(), false};
+    }
+    return {};
+}
+
 // Removes HKCU\Software\zorvak, so each case starts as on a new machine.
 void deleteSettings();
 bool settingsKeyExists();
