@@ -6,6 +6,7 @@
 #include "error.h"
 #include "game_folder.h"
 #include "install.h"
+#include "network_folder.h"
 
 namespace kestrune {
 
@@ -16,7 +17,7 @@ Installation installOfferingAdministrator(bool isVersionA, Prompts& prompts,
         const bool installed = installVersion(isVersionA, prompts);
         return {true, installed ? 0u : 1u};
     } catch (const AccessDenied& denied) {
-        if (!mayOffer || isElevated())
+        if (!mayOffer || isElevated() || isNetworkFolder(GameFolder))
             throw;
         if (!application.askRetryAsAdministrator(denied.message()))
             return {false, 1};

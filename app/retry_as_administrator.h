@@ -18,7 +18,7 @@ struct Installation {
 
 // Installs from GameFolder. A refusal that an administrator would not meet,
 // in a process that is not one already and may offer (mayOffer: not itself
-// started by the offer), becomes a question; on Yes an elevated copy installs
+// started by the offer), in a folder on this machine, becomes a question; on Yes an elevated copy installs
 // into the same folder while `window` waits disabled. Other failures throw.
 Installation installOfferingAdministrator(bool isVersionA, Prompts& prompts,
                                           TApplication& application, HWND window, bool mayOffer);
