@@ -40,6 +40,9 @@ DWORD runCommandLine(const CommandLine& command, TApplication& application)
 
 DWORD runSilently(const CommandLine& command)
 {
+    // Nor any of the system's own boxes: a folder on a drive with no disk in
+    // it would otherwise have Windows ask for one, and wait.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     SilentRun silent;
     return runCommandLine(command, silent, silent);
 }
