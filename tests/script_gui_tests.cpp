@@ -98,8 +98,9 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
         } else {
             EXPECT_EQ(run.errors, c.errors);
         }
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_EQ(game.contents(), before) << "a failed run changed the folder";
+        }
     }
 }
 
@@ -156,6 +157,20 @@ TEST_F(ScriptTest, AccentsReachAFileAsUtf8)
         runAsScript(programUnderTest(), {L"/S /V C:\\nulle-part", false, Into::File, Into::File});
     EXPECT_EQ(question.exitCode, 1u);
     EXPECT_EQ(question.output, "aucune\r\n");
+}
+
+// To a console the text goes as UTF-16: the accents show as they are,
+// whatever the console's code page.
+TEST_F(ScriptTest, AccentsReachAConsoleAsTheyAre)
+{
+    if (!canRedirectToConsole())
+        GTEST_SKIP() << "no console can be made here";
+    holdVersion(L"ET_A", L"ETDED_A");
+    const ScriptedRun run = runAsScript(
+        programUnderTest(), {L"/S /A " + quotedGame(), false, Into::Console, Into::Console});
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(run.showedWindow);
+    EXPECT_EQ(run.output, "La version A (la vieille) a \xC3\xA9t\xC3\xA9 charger avec succ\xC3\xA9s\r\n");
 }
 
 // "/V": the folder given or the configured one, read and never written;

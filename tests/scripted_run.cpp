@@ -3,6 +3,7 @@
 #include "support.h"
 #include "wait_bounds.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace kestrune::test {
@@ -43,6 +44,18 @@ public:
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file_)
                 throw std::runtime_error("cannot create " + narrow(path_));
+        } else if (into == Into::Console) {
+            if (!canRedirectToConsole())
+                throw std::runtime_error("no console to write to");
+            SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+            // A buffer of its own: what the program writes, and nothing else.
+            console_.reset(::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                       &inherit, CONSOLE_TEXTMODE_BUFFER,
+                                                       nullptr));
+            if (!console_)
+                throw std::runtime_error("CreateConsoleScreenBuffer failed, error " +
+                                         std::to_string(::GetLastError()));
         }
     }
 
@@ -50,6 +63,8 @@ public:
     {
         if (into_ == Into::Pipe)
             return write_.get();
+        if (into_ == Into::Console)
+            return console_.get();
         return into_ == Into::File ? file_.get() : nullptr;
     }
     // Once the program has its copy: ours must go, or the pipe never ends.
@@ -72,11 +87,34 @@ public:
             const std::vector<std::byte> bytes = readFile(path_);
             return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
+        if (into_ == Into::Console)
+            return consoleRows();
         return {};
     }
 
 private:
+    // The rows up to the last one written, without their trailing blanks.
+    std::string consoleRows()
+    {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (!::GetConsoleScreenBufferInfo(console_.get(), &info))
+            throw std::runtime_error("GetConsoleScreenBufferInfo failed");
+        std::wstring text;
+        std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            if (!::ReadConsoleOutputCharacterW(console_.get(), row.data(), info.dwSize.X, {0, y},
+                                               &read))
+                throw std::runtime_error("ReadConsoleOutputCharacterW failed");
+            text += row.substr(0, row.find_last_not_of(L' ') + 1) + L"\r\n";
+        }
+        while (text.ends_with(L"\r\n\r\n"))
+            text.resize(text.size() - 2);
+        return text == L"\r\n" ? std::string() : narrow(text);
+    }
+
     Into into_;
+    unique_hfile console_;  // CreateConsoleScreenBuffer fails with INVALID_HANDLE_VALUE
     unique_handle read_;
     unique_handle write_;
     std::wstring path_;
@@ -84,6 +122,40 @@ private:
 };
 
 }  // namespace
+
+bool canRedirectToConsole()
+{
+    // Whether the test is attached to a console is seen by making a buffer
+    // in it (Wine's console for a program started from Linux has no window
+    // and lists no processes). Started by CTest, the test may have pipes and
+    // no console: it makes one.
+    const auto canMakeBuffer = [] {
+        const HANDLE buffer =
+            ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (buffer == INVALID_HANDLE_VALUE)
+            return false;
+        ::CloseHandle(buffer);
+        return true;
+    };
+    if (canMakeBuffer())
+        return true;
+    // Wine attaches a program started from Linux to a console of its own
+    // that makes no buffers: a real one takes its place, unless the test's
+    // output is that console (run by hand), which must keep working.
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (::GetFileType(output) == FILE_TYPE_CHAR || ::GetFileType(errors) == FILE_TYPE_CHAR)
+        return false;
+    ::FreeConsole();
+    const bool made = ::AllocConsole() && canMakeBuffer();
+    // The new console would otherwise become the test's own output.
+    ::SetStdHandle(STD_OUTPUT_HANDLE, output);
+    ::SetStdHandle(STD_ERROR_HANDLE, errors);
+    if (!made)
+        std::fprintf(stderr, "no console: error %lu\n", ::GetLastError());
+    return made;
+}
 
 ScriptedRun runAsScript(const std::wstring& exe, const Script& script)
 {

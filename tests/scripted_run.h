@@ -10,8 +10,9 @@
 
 namespace kestrune::test {
 
-// Where a standard handle of the program goes.
-enum class Into { Pipe, File, Nothing };
+// Where a standard handle of the program goes. Console: a screen buffer of
+// the test's own console, read back as text, one "\r\n"-ended line a row.
+enum class Into { Pipe, File, Console, Nothing };
 
 struct Script {
     std::wstring arguments;
@@ -30,5 +31,8 @@ struct ScriptedRun {
 // Waits for the program to end by itself within the bound of a step; a
 // program that does not is ended and reported as a failure.
 ScriptedRun runAsScript(const std::wstring& exe, const Script& script);
+
+// Whether the test process has (or could make) a console for Into::Console.
+bool canRedirectToConsole();
 
 }  // namespace kestrune::test
