@@ -50,6 +50,7 @@ DWORD runSilently(const CommandLine& command)
 DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
 {
     switch (command.mode) {
+    case CommandLine::Mode::Window:  // the entry's, never given here: no action to guess
     case CommandLine::Mode::Invalid:
         // Nothing read or written for a command line we do not understand.
         boxes.showError(texts::kBadCommandLine);
@@ -58,7 +59,6 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
         // Answers the question and nothing else: no registry, no files.
         boxes.showMessage(texts::kCommandLineUsage);
         return exit_code::kSuccess;
-    case CommandLine::Mode::Window:
     case CommandLine::Mode::Install:
     case CommandLine::Mode::Query:
         break;
