@@ -1,9 +1,7 @@
 #include "application.h"
 
-#include "error.h"
 #include "texts.h"
 
-#include <new>
 #include <vector>
 
 namespace kestrune {
@@ -66,13 +64,6 @@ std::wstring titleFromExecutableName(std::wstring_view path)
     if (title.size() > 1)
         ::CharLowerBuffW(title.data() + 1, static_cast<DWORD>(title.size() - 1));
     return title;
-}
-
-std::wstring withFullStop(std::wstring text)
-{
-    if (!text.empty() && static_cast<unsigned>(text.back()) > static_cast<unsigned>(L'.'))
-        text += L'.';
-    return text;
 }
 
 TApplication::TApplication(HINSTANCE instance)
@@ -153,18 +144,6 @@ void TApplication::showMessage(const std::wstring& text) { modalBox(text, MB_OK)
 void TApplication::showError(const std::wstring& text)
 {
     modalBox(withFullStop(text), MB_OK | MB_ICONERROR);
-}
-
-void TApplication::showFailure(const std::exception& failure)
-{
-    if (const auto* error = dynamic_cast<const Error*>(&failure))
-        showError(error->message());
-    else if (dynamic_cast<const std::bad_alloc*>(&failure))
-        showError(texts::kOutOfMemory);
-    else {
-        const std::string what = failure.what();
-        showError(std::wstring(what.begin(), what.end()));
-    }
 }
 
 bool TApplication::askRetryAsAdministrator(const std::wstring& failure)

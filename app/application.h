@@ -3,17 +3,17 @@
 // uses to speak to the player.
 #pragma once
 
+#include "boxes.h"
 #include "unique.h"
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 #include <string_view>
 
 namespace kestrune {
 
-class TApplication {
+class TApplication final : public Boxes {
 public:
     explicit TApplication(HINSTANCE instance);
     TApplication(const TApplication&) = delete;
@@ -23,15 +23,13 @@ public:
     HWND handle() const { return window_.get(); }
 
     // Informational box: no icon, a single OK, centred on the screen.
-    void showMessage(const std::wstring& text);
+    void showMessage(const std::wstring& text) override;
     // Error box: the failure's text, given a full stop unless it already ends
     // in one (or in anything that sorts before it), with the error icon.
-    void showError(const std::wstring& text);
-    // The error box for a caught failure, whatever its type.
-    void showFailure(const std::exception& failure);
+    void showError(const std::wstring& text) override;
     // The error box's text, then the offer to retry as administrator: Yes
     // (the default) or No.
-    bool askRetryAsAdministrator(const std::wstring& failure);
+    bool askRetryAsAdministrator(const std::wstring& failure) override;
 
     // Shows the main window and runs the message loop until it is destroyed.
     void run(HWND mainWindow);
@@ -53,9 +51,5 @@ std::wstring moduleFileName();
 // "kestrune.exe" gives "kestrune", "SELECTEUR.V2.EXE" gives "Selecteur": the
 // file name up to its first dot, lower case after the first character.
 std::wstring titleFromExecutableName(std::wstring_view path);
-
-// The error box's text: a full stop is appended when the last character sorts
-// after "." (so not after ".", "!", "'", ")" or a space).
-std::wstring withFullStop(std::wstring text);
 
 }  // namespace kestrune

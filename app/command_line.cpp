@@ -9,6 +9,7 @@ namespace {
 // Not for players: it marks the copy our offer started, which must not offer
 // again (where Windows could not elevate it, it would offer forever).
 constexpr std::wstring_view kStartedByOffer = L"/offre";
+constexpr std::wstring_view kSilent = L"/S";
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b)
 {
@@ -46,27 +47,42 @@ CommandLine parseCommandLine(std::span<const wchar_t* const> arguments)
     }
 
     command.mode = CommandLine::Mode::Invalid;
-    const std::wstring_view version = arguments[0];
-    if (equalsIgnoringCase(version, L"/A"))
+    for (const wchar_t* argument : arguments)
+        if (equalsIgnoringCase(argument, kSilent))
+            command.silent = true;
+
+    // [/S] action [/S] [folder] [marker of the elevated copy]
+    size_t next = 0;
+    const auto takeSilent = [&] {
+        if (next < arguments.size() && equalsIgnoringCase(arguments[next], kSilent))
+            ++next;
+    };
+    takeSilent();
+    if (next == arguments.size())
+        return command;
+    const std::wstring_view action = arguments[next++];
+    CommandLine::Mode mode = CommandLine::Mode::Install;
+    if (equalsIgnoringCase(action, L"/A"))
         command.isVersionA = true;
-    else if (equalsIgnoringCase(version, L"/B"))
+    else if (equalsIgnoringCase(action, L"/B"))
         command.isVersionA = false;
+    else if (equalsIgnoringCase(action, L"/V"))
+        mode = CommandLine::Mode::Query;
     else
         return command;
+    if (next == 1)
+        takeSilent();  // one "/S", before or after the action
 
-    if (arguments.size() >= 2) {
-        if (!isAbsoluteFolder(arguments[1]))
-            return command;
-        command.folder = arguments[1];
-    }
-    if (arguments.size() == 3) {
-        if (arguments[2] != kStartedByOffer)
-            return command;
+    if (next < arguments.size() && isAbsoluteFolder(arguments[next]))
+        command.folder = arguments[next++];
+    if (command.folder && mode == CommandLine::Mode::Install && next < arguments.size() &&
+        arguments[next] == kStartedByOffer) {
         command.startedByOffer = true;
+        ++next;
     }
-    if (arguments.size() > 3)
+    if (next != arguments.size())
         return command;
-    command.mode = CommandLine::Mode::Install;
+    command.mode = mode;
     return command;
 }
 

@@ -1,6 +1,7 @@
 // kestrune: puts the old (A) or the new (B) release of the game's client and
 // dedicated server into the game folder with one click, or from a shortcut
-// with "kestrune.exe /A" or "/B".
+// or a script with "kestrune.exe /A" or "/B" ("/V" tells which one is there,
+// "/S" shows nothing).
 #include "Unit1.h"
 #include "application.h"
 #include "command_line.h"
@@ -8,7 +9,6 @@
 #include "error.h"
 #include "game_folder.h"
 #include "run_command_line.h"
-#include "texts.h"
 
 #include <windows.h>
 
@@ -22,20 +22,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // Split by the C runtime with Windows' own rules; no SHELL32 at start.
     const CommandLine command =
         parseCommandLine({__wargv + 1, static_cast<size_t>(__argc > 1 ? __argc - 1 : 0)});
+    if (command.silent)
+        return static_cast<int>(runSilently(command));  // not even the application's window
     TApplication application(instance);
-    switch (command.mode) {
-    case CommandLine::Mode::Invalid:
-        application.showError(texts::kBadCommandLine);
-        return 2;
-    case CommandLine::Mode::Usage:
-        // Answers the question and nothing else: no registry, no files.
-        application.showMessage(texts::kCommandLineUsage);
-        return 0;
-    case CommandLine::Mode::Install:
-        return runCommandLine(command, application);
-    case CommandLine::Mode::Window:
-        break;
-    }
+    if (command.mode != CommandLine::Mode::Window)
+        return static_cast<int>(runCommandLine(command, application));
 
     try {
         TForm1 Form1(application);

@@ -6,21 +6,25 @@
 
 namespace kestrune {
 
+class Boxes;
 class Prompts;
-class TApplication;
 
 struct Installation {
     // Installed, or a folder was asked for instead: the window's work is done.
     bool closesWindow;
-    // 0 when installed; the elevated copy's code when it ran; 1 otherwise.
+    // The command line's exit code (exit_code.h): installed; not configured
+    // (a folder was asked for instead); rights needed (the offer declined or
+    // not made); the elevated copy's own code when one ran.
     DWORD exitCode;
 };
 
 // Installs from GameFolder. A refusal that an administrator would not meet,
 // in a process that is not one already and may offer (mayOffer: not itself
-// started by the offer), in a folder on this machine, becomes a question; on Yes an elevated copy installs
-// into the same folder while `window` waits disabled. Other failures throw.
+// started by the offer), in a folder on this machine, becomes a question; on
+// Yes an elevated copy installs into the same folder while `window` waits
+// disabled. Other failures throw, and so does the refusal when no offer may
+// be made.
 Installation installOfferingAdministrator(bool isVersionA, Prompts& prompts,
-                                          TApplication& application, HWND window, bool mayOffer);
+                                          Boxes& boxes, HWND window, bool mayOffer);
 
 }  // namespace kestrune

@@ -1,10 +1,14 @@
 #include "run_command_line.h"
 
 #include "application.h"
+#include "exit_code.h"
 #include "game_folder.h"
 #include "open_dialog.h"
 #include "prompts.h"
+#include "report_installed_version.h"
 #include "retry_as_administrator.h"
+#include "silent_run.h"
+#include "texts.h"
 
 namespace kestrune {
 
@@ -28,9 +32,37 @@ private:
 
 }  // namespace
 
-int runCommandLine(const CommandLine& command, TApplication& application)
+DWORD runCommandLine(const CommandLine& command, TApplication& application)
 {
     CommandLinePrompts prompts(application);
+    return runCommandLine(command, application, prompts);
+}
+
+DWORD runSilently(const CommandLine& command)
+{
+    // Nor any of the system's own boxes: a folder on a drive with no disk in
+    // it would otherwise have Windows ask for one, and wait.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    SilentRun silent;
+    return runCommandLine(command, silent, silent);
+}
+
+DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
+{
+    switch (command.mode) {
+    case CommandLine::Mode::Window:  // the entry's, never given here: no action to guess
+    case CommandLine::Mode::Invalid:
+        // Nothing read or written for a command line we do not understand.
+        boxes.showError(texts::kBadCommandLine);
+        return exit_code::kBadCommandLine;
+    case CommandLine::Mode::Usage:
+        // Answers the question and nothing else: no registry, no files.
+        boxes.showMessage(texts::kCommandLineUsage);
+        return exit_code::kSuccess;
+    case CommandLine::Mode::Install:
+    case CommandLine::Mode::Query:
+        break;
+    }
     try {
         // A folder given on the command line is used as it is, and the
         // registry is neither read nor written.
@@ -38,12 +70,20 @@ int runCommandLine(const CommandLine& command, TApplication& application)
             GameFolder = *command.folder;
         else
             loadGameFolder();
+        if (command.mode == CommandLine::Mode::Query)
+            return reportInstalledVersion(boxes, command.silent);
+        if (GameFolder.empty() && command.silent) {
+            // Decided here, before the installation would ask for a folder:
+            // nobody is there to choose one.
+            boxes.showError(texts::kNotConfigured);
+            return exit_code::kNotConfigured;
+        }
         const Installation installation = installOfferingAdministrator(
-            command.isVersionA, prompts, application, nullptr, !command.startedByOffer);
-        return static_cast<int>(installation.exitCode);
+            command.isVersionA, prompts, boxes, nullptr, !command.startedByOffer);
+        return installation.exitCode;
     } catch (const std::exception& failure) {
-        application.showFailure(failure);
-        return 1;
+        boxes.showFailure(failure);
+        return exit_code::kFailure;
     }
 }
 

@@ -1,14 +1,26 @@
-// "kestrune.exe /A" or "/B": the installation without the main window.
+// "kestrune.exe /A", "/B" or "/V" (with or without "/S"), "/?" and a command
+// line that is none of them: everything but the window.
 #pragma once
 
 #include "command_line.h"
 
+#include <windows.h>
+
 namespace kestrune {
 
+class Boxes;
+class Prompts;
 class TApplication;
 
-// The same boxes as the version buttons, then the exit code: 0 when the
-// version was installed, the elevated copy's code when one ran, 1 otherwise.
-int runCommandLine(const CommandLine& command, TApplication& application);
+// With the application's boxes and the file dialog, owned by the
+// application's window since there is no main window.
+DWORD runCommandLine(const CommandLine& command, TApplication& application);
+
+// "/S": nothing shown, the texts on the standard output and error.
+DWORD runSilently(const CommandLine& command);
+
+// The run itself, told by `boxes` and asking through `prompts`; the exit
+// code (exit_code.h).
+DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts);
 
 }  // namespace kestrune

@@ -51,14 +51,26 @@ inline constexpr wchar_t kInstalledB[] = L"La version B (la nouvelle) a été ch
 
 // Command line and the offer to retry as administrator.
 inline constexpr wchar_t kBadCommandLine[] =
-    L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du jeu entre guillemets)";
+    L"Ligne de commande incorrecte (attendu : /A, /B ou /V, éventuellement /S, puis le dossier "
+    L"du jeu entre guillemets)";
 // "kestrune.exe /?": how to call the program, one form a line.
 inline constexpr wchar_t kCommandLineUsage[] =
     L"kestrune.exe : la fenêtre.\r\n"
     L"kestrune.exe /A ou /B : installe cette version dans le dossier configuré.\r\n"
     L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce dossier.\r\n"
-    L"Code de sortie : 0 si la version est installée, 1 sinon, 2 si la ligne de commande est "
-    L"incorrecte.";
+    L"kestrune.exe /V : indique la version installée.\r\n"
+    L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
+    L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de commande incorrecte, "
+    L"3 pas configuré, 4 droits d'administrateur nécessaires.";
+// "kestrune.exe /V": the answer in a box...
+inline constexpr wchar_t kInstalledVersionA[] = L"Version installée : A (la vieille)";
+inline constexpr wchar_t kInstalledVersionB[] = L"Version installée : B (la nouvelle)";
+inline constexpr wchar_t kNoVersionInstalled[] =
+    L"Aucune des deux versions n'est installée dans ce dossier.";
+// ... and with "/S", the one word a script compares.
+inline constexpr wchar_t kSilentVersionA[] = L"A";
+inline constexpr wchar_t kSilentVersionB[] = L"B";
+inline constexpr wchar_t kSilentNoVersion[] = L"aucune";
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 

@@ -50,13 +50,22 @@ TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
 
 TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
 {
-    // Not configured: the same boxes and dialog as the button, then exit 1.
+    // Not configured: the same boxes and dialog as the button, then exit 3.
     {
         RunningProgram program(programUnderTest(), {L"/B"});
         expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
         expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
         program.cancelFileDialog();
-        EXPECT_EQ(program.exitCode(), 1u);
+        EXPECT_EQ(program.exitCode(), 3u);
+    }
+    // ... even when a folder is chosen there: it is stored, nothing installed.
+    {
+        RunningProgram program(programUnderTest(), {L"/a"});
+        program.dismissBox();
+        program.dismissBox();
+        program.confirmFileDialog(game / L"ET.exe");
+        EXPECT_EQ(program.exitCode(), 3u);
+        EXPECT_EQ(storedGameFolderValue(), game.path());
     }
     // A stored value that cannot be read: its error box, then exit 1.
     {
@@ -88,21 +97,23 @@ TEST_F(GuiTest, BadCommandLineIsRefusedBeforeAnythingIsRead)
         L"/A Jeux\\ET",
         L"/A " + quoteArgument(game.path()) + L" encore",
         L"/A /B",
+        L"/V /A",
+        L"/? /A",
     };
     for (const std::wstring& arguments : cases) {
         SCOPED_TRACE(narrow(arguments));
         RunningProgram program(programUnderTest(), {arguments});
         // Ends in ")": the error box adds no full stop.
         expectErrorBox(program.readAndDismissBox(),
-                       L"Ligne de commande incorrecte (attendu : /A ou /B, puis le dossier du "
-                       L"jeu entre guillemets)");
+                       L"Ligne de commande incorrecte (attendu : /A, /B ou /V, éventuellement /S, "
+                       L"puis le dossier du jeu entre guillemets)");
         EXPECT_EQ(program.exitCode(), 2u);
     }
     expectGameUntouched();
     EXPECT_EQ(storedGameFolderValue(), game.path());
 }
 
-// "/?" answers with the four forms and reads nothing: with no settings the
+// "/?" answers with the forms and the exit codes and reads nothing: with no settings the
 // key is not even created, and a stored value that cannot be read would
 // show its error box before the answer.
 TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
@@ -121,8 +132,11 @@ TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
                       L"configuré.\r\n"
                       L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce "
                       L"dossier.\r\n"
-                      L"Code de sortie : 0 si la version est installée, 1 sinon, 2 si la ligne "
-                      L"de commande est incorrecte.");
+                      L"kestrune.exe /V : indique la version installée.\r\n"
+                      L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
+                      L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de "
+                      L"commande incorrecte, 3 pas configuré, 4 droits d'administrateur "
+                      L"nécessaires.");
         EXPECT_EQ(program.exitCode(), 0u);
         EXPECT_EQ(settingsKeyExists(), storedValueOfWrongType);
     }
@@ -233,6 +247,17 @@ TEST_F(ProtectedGuiTest, CommandLineEndsWithTheCopysCode)
     program.answerBox(IDYES);
     program.dismissBox(Whose::OtherCopy);
     EXPECT_EQ(program.exitCode(), 1u);
+    protection.reset();
+    expectGameUntouched();
+}
+
+// No to the offer: the rights were what was missing, and a script can tell.
+TEST_F(ProtectedGuiTest, CommandLineNoEndsWithRightsNeeded)
+{
+    RunningProgram program(programUnderTest(), {L"/B", true});
+    expectOffer(program);
+    program.answerBox(IDNO);
+    EXPECT_EQ(program.exitCode(), 4u);
     protection.reset();
     expectGameUntouched();
 }
