@@ -265,10 +265,12 @@ void RunningProgram::closeMainWindow()
     ::PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-BoxContent RunningProgram::box(Whose whose)
+HWND RunningProgram::messageBox(Whose whose)
 {
-    return readBox(waitForWindow(isMessageBox, "a message box", whose));
+    return waitForWindow(isMessageBox, "a message box", whose);
 }
+
+BoxContent RunningProgram::box(Whose whose) { return readBox(messageBox(whose)); }
 
 void RunningProgram::answerBox(int buttonId)
 {
@@ -341,11 +343,17 @@ void RunningProgram::selectFileDialogFilter(int index)
                 reinterpret_cast<LPARAM>(combo));
 }
 
-void RunningProgram::confirmFileDialog(const std::wstring& fileName)
+void RunningProgram::typeInFileDialog(const std::wstring& fileName)
 {
     const HWND dialog = fileDialog();
     sendBounded(fileNameEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
     ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+void RunningProgram::confirmFileDialog(const std::wstring& fileName)
+{
+    const HWND dialog = fileDialog();
+    typeInFileDialog(fileName);
     waitUntilGone(dialog, "the file dialog to close");
 }
 
