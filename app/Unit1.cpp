@@ -187,8 +187,8 @@ void TForm1::layOut(UINT dpi)
 // Its size comes from the layout, not from the suggestion: Windows 8.1 and 10
 // before 1607 suggest the old window scaled in proportion, frame included,
 // while the frame does not scale, which would clip the bottom buttons or
-// leave the client area too tall. Later Windows suggest the layout's own size
-// (WM_GETDPISCALEDSIZE below), so nothing changes there.
+// leave the client area too tall. From 1703 Windows suggest the layout's own
+// size (WM_GETDPISCALEDSIZE below), so nothing changes there.
 void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
 {
     layOut(dpi);
