@@ -54,10 +54,6 @@ BOOL CALLBACK findTopLevel(HWND window, LPARAM param)
 
 bool isMainWindow(HWND window) { return windowClass(window) == L"TForm1"; }
 
-bool isMessageBox(HWND window)
-{
-    return windowClass(window) == L"#32770" && ::GetDlgItem(window, kMessageText);
-}
 
 struct Children {
     std::vector<HWND> windows;
@@ -87,6 +83,14 @@ HWND fileNameEdit(HWND dialog)
 bool isFileDialog(HWND window)
 {
     return windowClass(window) == L"#32770" && fileNameEdit(window);
+}
+
+// Not the file dialog, should it hold a static without id: its warning is
+// waited for while it is shown.
+bool isMessageBox(HWND window)
+{
+    return windowClass(window) == L"#32770" && ::GetDlgItem(window, kMessageText) &&
+           !fileNameEdit(window);
 }
 
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
