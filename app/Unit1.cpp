@@ -183,12 +183,26 @@ void TForm1::layOut(UINT dpi)
 }
 
 // Moved to a monitor of another resolution (or its scale changed): the same
-// window, drawn afresh at that resolution, where Windows suggests.
+// window, drawn afresh at that resolution, at the corner Windows suggests.
+// Its size comes from the layout, not from the suggestion: Windows 8.1 and 10
+// before 1607 suggest the old window scaled in proportion, frame included,
+// while the frame does not scale, which would clip the bottom buttons or
+// leave the client area too tall. From 1703 Windows suggest the layout's own
+// size (WM_GETDPISCALEDSIZE below), so nothing changes there.
 void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
 {
     layOut(dpi);
-    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE client = Scaler(font_.get()).client();
+    const SIZE size = frameSizeAround(client, kStyle, kExStyle, dpi);
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame drawn may still differ from the one computed for that DPI
+    // (Wine draws it at the system's): the client area is what must fit.
+    RECT inside;
+    if (::GetClientRect(window_, &inside) && (inside.right != client.cx || inside.bottom != client.cy))
+        ::SetWindowPos(window_, nullptr, 0, 0, size.cx + client.cx - inside.right,
+                       size.cy + client.cy - inside.bottom,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Asked before the move: the exact size the layout takes at the new

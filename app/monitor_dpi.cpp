@@ -19,7 +19,8 @@ UINT monitorDpi(HWND window)
 {
     using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
-    static const HMODULE shcore = ::LoadLibraryW(L"shcore.dll");  // kept for the whole run
+    // Kept for the whole run; Windows 7 and 8 have none.
+    static const HMODULE shcore = loadOptionalSystemLibrary(L"shcore.dll").release();
     const auto getDpiForMonitor = optionalFunction<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
     UINT dpiX = 0, dpiY = 0;
     if (getDpiForMonitor &&

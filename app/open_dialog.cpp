@@ -29,7 +29,11 @@ std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
     dialog.nFilterIndex = filterIndex_;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    // Only an existing file will do: the folder of a mistyped name would be
+    // stored and the game written into it. The system warns and keeps the
+    // dialog open. Our current folder stays where it was, out of the game's.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_FILEMUSTEXIST |
+                   OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!getOpenFileName(&dialog))
         return std::nullopt;
     fileName_ = file.data();

@@ -7,17 +7,21 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace kestrune {
 
-// Loads a system DLL by name; throws with the system's text. The entry has
-// limited the search to System32 (and these are known DLLs besides).
-inline unique_hmodule loadSystemLibrary(const wchar_t* name)
-{
-    unique_hmodule module(::LoadLibraryW(name));
-    if (!module)
-        throw Error(systemErrorText(::GetLastError()));
-    return module;
-}
+// The full name of a DLL in System32. Loaded by it, the DLL can come from
+// nowhere else: where Windows 7 lacks SetDefaultDllDirectories (before
+// KB2533623), a bare name is looked up beside the program first, and a
+// shcore.dll left in Downloads would run in it.
+std::wstring systemLibraryPath(const wchar_t* name);
+
+// Loads a DLL of System32 by its full name; throws with the system's text.
+unique_hmodule loadSystemLibrary(const wchar_t* name);
+
+// The same for a DLL that older Windows lack (shcore before 8.1): null then.
+unique_hmodule loadOptionalSystemLibrary(const wchar_t* name);
 
 // A function of a loaded DLL, typed as its declaration, e.g.
 // systemFunction<decltype(&::ShellExecuteExW)>(shell32, "ShellExecuteExW").

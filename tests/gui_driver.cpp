@@ -54,10 +54,6 @@ BOOL CALLBACK findTopLevel(HWND window, LPARAM param)
 
 bool isMainWindow(HWND window) { return windowClass(window) == L"TForm1"; }
 
-bool isMessageBox(HWND window)
-{
-    return windowClass(window) == L"#32770" && ::GetDlgItem(window, kMessageText);
-}
 
 struct Children {
     std::vector<HWND> windows;
@@ -87,6 +83,14 @@ HWND fileNameEdit(HWND dialog)
 bool isFileDialog(HWND window)
 {
     return windowClass(window) == L"#32770" && fileNameEdit(window);
+}
+
+// Not the file dialog, should it hold a static without id: its warning is
+// waited for while it is shown.
+bool isMessageBox(HWND window)
+{
+    return windowClass(window) == L"#32770" && ::GetDlgItem(window, kMessageText) &&
+           !fileNameEdit(window);
 }
 
 LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -265,10 +269,12 @@ void RunningProgram::closeMainWindow()
     ::PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-BoxContent RunningProgram::box(Whose whose)
+HWND RunningProgram::messageBox(Whose whose)
 {
-    return readBox(waitForWindow(isMessageBox, "a message box", whose));
+    return waitForWindow(isMessageBox, "a message box", whose);
 }
+
+BoxContent RunningProgram::box(Whose whose) { return readBox(messageBox(whose)); }
 
 void RunningProgram::answerBox(int buttonId)
 {
@@ -341,11 +347,17 @@ void RunningProgram::selectFileDialogFilter(int index)
                 reinterpret_cast<LPARAM>(combo));
 }
 
-void RunningProgram::confirmFileDialog(const std::wstring& fileName)
+void RunningProgram::typeInFileDialog(const std::wstring& fileName)
 {
     const HWND dialog = fileDialog();
     sendBounded(fileNameEdit(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
     ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+void RunningProgram::confirmFileDialog(const std::wstring& fileName)
+{
+    const HWND dialog = fileDialog();
+    typeInFileDialog(fileName);
     waitUntilGone(dialog, "the file dialog to close");
 }
 

@@ -64,6 +64,7 @@ public:
     // The message box now shown (waits for it): this program's, or one of
     // another copy that it started (the copy run as administrator).
     BoxContent box(Whose whose = Whose::ThisCopy);
+    HWND messageBox(Whose whose = Whose::ThisCopy);
     // Presses OK in the box and waits until it is gone.
     void dismissBox(Whose whose = Whose::ThisCopy);
     BoxContent readAndDismissBox(Whose whose = Whose::ThisCopy);
@@ -75,6 +76,10 @@ public:
     std::wstring fileDialogName();
     int fileDialogFilterIndex();  // 0-based
     void selectFileDialogFilter(int index);
+    // Types the name and presses the dialog's OK, as a player would; the
+    // dialog may then refuse it with a box of its own and stay.
+    void typeInFileDialog(const std::wstring& fileName);
+    // The same, and waits until the dialog has taken the name and closed.
     void confirmFileDialog(const std::wstring& fileName);
     void cancelFileDialog();
 

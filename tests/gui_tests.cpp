@@ -229,6 +229,38 @@ TEST_F(GuiTest, ConfigureThenInstall)
     expectOldFilesKept();
 }
 
+// A typed name that is no existing file (a folder without the game, a folder
+// that does not exist) is refused by the dialog itself with the system's
+// warning: it stays open, and no folder is stored for the game to go into.
+TEST_F(GuiTest, FileDialogRefusesNameThatDoesNotExist)
+{
+    const ScratchDir empty(L"kestrune-vide");
+    RunningProgram program(programUnderTest());
+    program.click(L"Configurer");
+    program.dismissBox();
+    const HWND dialog = program.fileDialog();
+    for (const std::wstring& name : {empty / L"ET.exe", empty / L"Vide\\ET.exe"}) {
+        SCOPED_TRACE(narrow(name));
+        program.typeInFileDialog(name);
+        const HWND warning = program.messageBox();
+        EXPECT_EQ(::GetWindow(warning, GW_OWNER), dialog) << "the dialog's own warning";
+        // Its wording is the system's, in the system's language.
+        const BoxContent box = readBox(warning);
+        EXPECT_NE(box.caption, L"kestrune");
+        EXPECT_FALSE(box.text.empty());
+        program.dismissBox();
+        EXPECT_EQ(program.fileDialog(), dialog);
+        EXPECT_FALSE(storedGameFolderValue());
+    }
+    program.cancelFileDialog();
+    EXPECT_TRUE(program.staysOpen());
+    EXPECT_FALSE(storedGameFolderValue());
+    EXPECT_TRUE(empty.entries().empty());
+    expectGameUntouched();
+    program.closeMainWindow();
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
 TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
 {
     storeGameFolder(game.path());

@@ -104,15 +104,28 @@ Drawn settledWindow(HWND form)
     return last;
 }
 
-// Where Windows suggests the window goes: this client area, in the frame the
-// window has now (Wine does not rescale the frame).
-RECT suggestedRect(HWND form, SIZE client)
+// Where Windows 10 from 1703 suggests the window goes, moved by an offset:
+// the size the program asked for in WM_GETDPISCALEDSIZE, here this client
+// area in the frame the window has now (Wine does not rescale the frame).
+RECT layoutSuggestion(HWND form, SIZE client, POINT offset)
 {
     RECT frame, inside;
     ::GetWindowRect(form, &frame);
     ::GetClientRect(form, &inside);
-    return {frame.left, frame.top, frame.right + client.cx - inside.right,
-            frame.bottom + client.cy - inside.bottom};
+    return {frame.left + offset.x, frame.top + offset.y,
+            frame.right + offset.x + client.cx - inside.right,
+            frame.bottom + offset.y + client.cy - inside.bottom};
+}
+
+// Windows 8.1's and 10's before 1607, moved by an offset: the window as it is,
+// frame included, scaled in proportion to the resolutions.
+RECT proportionalSuggestion(HWND form, UINT from, UINT to, POINT offset)
+{
+    RECT frame;
+    ::GetWindowRect(form, &frame);
+    const int left = frame.left + offset.x, top = frame.top + offset.y;
+    return {left, top, left + ::MulDiv(frame.right - frame.left, to, from),
+            top + ::MulDiv(frame.bottom - frame.top, to, from)};
 }
 
 class MonitorDpiTest : public GuiTest {
@@ -149,22 +162,33 @@ TEST_F(MonitorDpiTest, AnotherMonitorsResolutionLaysOutAndDrawsAsAtStart)
     const HWND originalFocus = program.focus();
     ASSERT_EQ(original.client.cx, 233);
 
-    program.sendWithRect(form, kDpiChanged, MAKEWPARAM(144, 144),
-                         suggestedRect(form, startedAt144.client));
-    EXPECT_EQ(settledWindow(form), startedAt144);
-    EXPECT_EQ(program.focus(), originalFocus);
+    // The suggested top-left corner is kept; the size is always the layout's.
+    const POINT there{40, 30}, back{-40, -30};
+    const bool proportional[] = {false, true};
+    for (const bool scaled : proportional) {
+        SCOPED_TRACE(scaled ? "old frame scaled in proportion" : "the layout's own size");
+        const RECT suggested = scaled ? proportionalSuggestion(form, 96, 144, there)
+                                      : layoutSuggestion(form, startedAt144.client, there);
+        program.sendWithRect(form, kDpiChanged, MAKEWPARAM(144, 144), suggested);
+        EXPECT_EQ(settledWindow(form), startedAt144);
+        RECT frame;
+        ::GetWindowRect(form, &frame);
+        EXPECT_EQ(frame.left, originalFrame.left + there.x);
+        EXPECT_EQ(frame.top, originalFrame.top + there.y);
+        EXPECT_EQ(program.focus(), originalFocus);
 
-    // Back, while the window is disabled as it is when the copy run as
-    // administrator works: it stays so.
-    ::EnableWindow(form, FALSE);
-    program.sendWithRect(form, kDpiChanged, MAKEWPARAM(96, 96), originalFrame);
-    EXPECT_FALSE(::IsWindowEnabled(form));
-    ::EnableWindow(form, TRUE);
-    EXPECT_EQ(settledWindow(form), original);
-    RECT frame;
-    ::GetWindowRect(form, &frame);
-    EXPECT_TRUE(EqualRect(&frame, &originalFrame));
-    EXPECT_EQ(program.focus(), originalFocus);
+        // Back, while the window is disabled as it is when the copy run as
+        // administrator works: it stays so.
+        const RECT returning = scaled ? proportionalSuggestion(form, 144, 96, back) : originalFrame;
+        ::EnableWindow(form, FALSE);
+        program.sendWithRect(form, kDpiChanged, MAKEWPARAM(96, 96), returning);
+        EXPECT_FALSE(::IsWindowEnabled(form));
+        ::EnableWindow(form, TRUE);
+        EXPECT_EQ(settledWindow(form), original);
+        ::GetWindowRect(form, &frame);
+        EXPECT_TRUE(EqualRect(&frame, &originalFrame));
+        EXPECT_EQ(program.focus(), originalFocus);
+    }
 
     program.closeMainWindow();
     EXPECT_EQ(program.exitCode(), 0u);

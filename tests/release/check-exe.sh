@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-exe.sh [--release] VERSION OBJDUMP EXE
+# check-exe.sh [--release] [--imports LIST] VERSION OBJDUMP EXE
 #
 # Checks what a shipped kestrune.exe must be, from the PE headers as objdump
 # reads them:
@@ -13,20 +13,29 @@
 #    string table (040C04B0) with exactly the strings below, and the French
 #    translation.
 # With --release, also: a 32-bit PE32 image, stripped, with no link time stamp.
+# With --imports LIST (imports-i686.txt beside this script): every imported
+# function is in LIST, and the oldest Windows LIST gives for it is 7 or
+# older; a single import that Windows 7 lacks stops the program from starting
+# there at all.
 #
 # Prints one "FAIL: ..." line per unmet condition and exits 1, or prints a
 # summary and exits 0.
 set -uo pipefail
 
-release=0
-if [ "${1:-}" = --release ]; then
-  release=1
-  shift
-fi
-if [ $# -ne 3 ]; then
-  echo "usage: $0 [--release] VERSION OBJDUMP EXE" >&2
+usage() {
+  echo "usage: $0 [--release] [--imports LIST] VERSION OBJDUMP EXE" >&2
   exit 2
-fi
+}
+release=0
+import_list=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --release) release=1; shift ;;
+    --imports) [ $# -ge 2 ] || usage; import_list=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 3 ] || usage
 version=$1
 objdump=$2
 exe=$3
@@ -86,6 +95,50 @@ for dll in "${dlls[@]}"; do
   done
   [ $ok -eq 1 ] || fail "imports $dll, which is not a Windows system DLL of the allowed list"
 done
+
+# Each imported function, as "DLL FUNCTION" (an import by ordinal has no
+# name: objdump prints <none>, which no list holds).
+mapfile -t functions < <(awk '
+  /^\tDLL Name: / { dll = $3; next }
+  /^[^\t]/ { dll = "" }
+  dll != "" && /^\t[0-9a-f]+\t/ { print dll, $3 }
+' <<<"$headers" | tr -d '\r')
+
+# Windows releases, oldest first.
+WINDOWS=(2000 XP Vista 7 8 8.1 10 10-1607 10-1703 10-1809 11)
+windows_rank() {
+  local i
+  for i in "${!WINDOWS[@]}"; do
+    [ "${WINDOWS[$i]}" = "$1" ] && { echo "$i"; return; }
+  done
+  echo -1
+}
+if [ -n "$import_list" ]; then
+  if [ ! -r "$import_list" ]; then
+    fail "no list of imports at $import_list"
+  else
+    # "dll function" (DLL in lower case) -> Windows, from the list.
+    declare -A oldest
+    while read -r list_dll list_function list_windows rest; do
+      case $list_dll in ''|'#'*) continue ;; esac
+      if [ -z "$list_windows" ] || [ -n "$rest" ] || [ "$(windows_rank "$list_windows")" -lt 0 ]; then
+        fail "the list of imports has a line that is not \"DLL FUNCTION WINDOWS\": $list_dll $list_function $list_windows $rest"
+        continue
+      fi
+      oldest["${list_dll,,} $list_function"]=$list_windows
+    done <"$import_list"
+    seven=$(windows_rank 7)
+    for entry in "${functions[@]}"; do
+      read -r dll function <<<"$entry"
+      key="${dll,,} $function"
+      if [ -z "${oldest[$key]+set}" ]; then
+        fail "imports $dll $function, which is not in the list of imports ($(basename "$import_list"))"
+      elif [ "$(windows_rank "${oldest[$key]}")" -gt "$seven" ]; then
+        fail "imports $dll $function, which Windows 7 lacks (Windows ${oldest[$key]})"
+      fi
+    done
+  fi
+fi
 
 # --- Resources ------------------------------------------------------------
 # objdump -p prints the .rsrc tree as indented "Entry:" lines, one level per
@@ -159,6 +212,7 @@ if [ $failures -ne 0 ]; then
 fi
 echo "ok: $exe"
 echo "  imports: ${dlls[*]}"
+[ -z "$import_list" ] || echo "  imported functions, each in $(basename "$import_list") and in Windows 7: ${#functions[@]}"
 echo "  resources (type name language):"
 sed 's/^/    /' <<<"$resources"
 echo "  file details:"
