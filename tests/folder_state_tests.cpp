@@ -367,18 +367,8 @@ TEST(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
                   L"Erreur d'écriture dans le flux");
         refused.reset();
         EXPECT_EQ(readFile(target), before);
-
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    names.push_back(found.cFileName);
-            } while (::FindNextFileW(search, &found));
-            ::FindClose(search);
-        }
-        EXPECT_EQ(names, std::vector<std::wstring>{L"ET.exe"}) << "no backup, no temporary file";
+        EXPECT_EQ(entriesOf(folder), std::vector<std::wstring>{L"ET.exe"})
+            << "no backup, no temporary file";
         ::DeleteFileW(target.c_str());
     }
 }

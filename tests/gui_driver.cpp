@@ -147,31 +147,13 @@ RunningProgram::RunningProgram(const std::wstring& exe, const Start& start)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!start.arguments.empty())
         commandLine += L" " + start.arguments;
-    BOOL started = FALSE;
-    if (start.limited) {
-        unique_handle token;
-        TOKEN_LINKED_TOKEN linked{};
-        DWORD size = 0;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-            !::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size))
-            throw std::runtime_error("no limited token to start the program with");
-        const unique_handle limited(linked.LinkedToken);
-        started = ::CreateProcessAsUserW(limited.get(), exe.c_str(), commandLine.data(), nullptr,
-                                         nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
-    } else {
-        started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, nullptr, &startup, &info);
-    }
-    if (!started)
-        throw std::runtime_error("cannot start the program");
-    ::CloseHandle(info.hThread);
-    process_.reset(info.hProcess);
-    processId_ = info.dwProcessId;
-    threadId_ = info.dwThreadId;
+    StartedProgram started = startAsPlayer(exe, commandLine, start.limited, startup, false);
+    process_ = std::move(started.process);
+    processId_ = started.processId;
+    threadId_ = started.threadId;
 }
 
 RunningProgram::~RunningProgram()

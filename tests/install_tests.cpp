@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -236,18 +235,7 @@ TEST_F(InstallTest, FullDiskOnTheServerPutsTheClientBack)
     EXPECT_EQ(failureOfInstalling(true, prompts).text, L"Erreur d'écriture dans le flux");
     EXPECT_EQ(readFile(client), unknownClient);
     EXPECT_EQ(readFile(server), unknownServer);
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((GameFolder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(found.cFileName);
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+    EXPECT_EQ(entriesOf(GameFolder), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
         << "no backup, no temporary file";
     ::DeleteFileW(client.c_str());
     ::DeleteFileW(server.c_str());

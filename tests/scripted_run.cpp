@@ -172,27 +172,8 @@ ScriptedRun runAsScript(const std::wstring& exe, const Script& script)
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!script.arguments.empty())
         commandLine += L" " + script.arguments;
-    PROCESS_INFORMATION info{};
-    BOOL started = FALSE;
-    if (script.limited) {
-        unique_handle token;
-        TOKEN_LINKED_TOKEN linked{};
-        DWORD size = 0;
-        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-            !::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size))
-            throw std::runtime_error("no limited token to start the program with");
-        const unique_handle limited(linked.LinkedToken);
-        started = ::CreateProcessAsUserW(limited.get(), exe.c_str(), commandLine.data(), nullptr,
-                                         nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
-    } else {
-        started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                   nullptr, nullptr, &startup, &info);
-    }
-    if (!started)
-        throw std::runtime_error("cannot start the program, error " +
-                                 std::to_string(::GetLastError()));
-    ::CloseHandle(info.hThread);
-    const unique_handle process(info.hProcess);
+    StartedProgram started = startAsPlayer(exe, commandLine, script.limited, startup, true);
+    const unique_handle process = std::move(started.process);
     output.started();
     errors.started();
 
@@ -202,7 +183,7 @@ ScriptedRun runAsScript(const std::wstring& exe, const Script& script)
         // Looked at every 10 ms while the program runs: a box or a dialog
         // stays up far longer than that (and one waiting for a person would
         // also keep the program from ending).
-        VisibleWindow search{info.dwProcessId};
+        VisibleWindow search{started.processId};
         ::EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&search));
         run.showedWindow = run.showedWindow || search.found;
         if (::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0)

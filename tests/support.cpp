@@ -109,11 +109,11 @@ ScratchDir::ScratchDir(const std::wstring& hint)
 
 ScratchDir::~ScratchDir() { removeTree(path_); }
 
-std::vector<std::wstring> ScratchDir::entries() const
+std::vector<std::wstring> entriesOf(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((path_ + L"\\*").c_str(), &found);
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
@@ -253,6 +253,33 @@ FileHolder::~FileHolder()
     input_.reset();  // the holder's cue to close the file and exit
     if (::WaitForSingleObject(process_.get(), bounds::kStepMs) != WAIT_OBJECT_0)
         ::TerminateProcess(process_.get(), 1);
+}
+
+StartedProgram startAsPlayer(const std::wstring& exe, std::wstring commandLine, bool limited,
+                             STARTUPINFOW& startup, bool inheritHandles)
+{
+    PROCESS_INFORMATION info{};
+    BOOL started = FALSE;
+    if (limited) {
+        unique_handle token;
+        TOKEN_LINKED_TOKEN linked{};
+        DWORD size = 0;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+            !::GetTokenInformation(token.get(), TokenLinkedToken, &linked, sizeof linked, &size))
+            throw std::runtime_error("no limited token to start the program with");
+        const unique_handle limitedToken(linked.LinkedToken);
+        started = ::CreateProcessAsUserW(limitedToken.get(), exe.c_str(), commandLine.data(), nullptr,
+                                         nullptr, inheritHandles, 0, nullptr, nullptr, &startup,
+                                         &info);
+    } else {
+        started = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, inheritHandles,
+                                   0, nullptr, nullptr, &startup, &info);
+    }
+    if (!started)
+        throw std::runtime_error("cannot start the program, error " +
+                                 std::to_string(::GetLastError()));
+    ::CloseHandle(info.hThread);
+    return {unique_handle(info.hProcess), info.dwProcessId, info.dwThreadId};
 }
 
 std::vector<std::byte> programBytes()

@@ -15,6 +15,9 @@
 
 namespace kestrune::test {
 
+// The names of the entries of a folder, sorted ("." and ".." left out).
+std::vector<std::wstring> entriesOf(const std::wstring& folder);
+
 // A fresh folder under %TEMP%, removed with everything in it at the end.
 class ScratchDir {
 public:
@@ -25,7 +28,7 @@ public:
     const std::wstring& path() const { return path_; }
     std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
     // The names of the entries in the folder, sorted.
-    std::vector<std::wstring> entries() const;
+    std::vector<std::wstring> entries() const { return entriesOf(path_); }
     // Every file of the folder with its bytes.
     std::map<std::wstring, std::vector<std::byte>> contents() const;
 
@@ -113,6 +116,17 @@ private:
     unique_handle process_;
     unique_handle input_;
 };
+
+struct StartedProgram {
+    unique_handle process;
+    DWORD processId;
+    DWORD threadId;
+};
+// Starts exe with this command line (its name included) as the player would:
+// with the administrator's token (Wine's own) or, limited, with its linked
+// token, as programs run under UAC. Throws when it cannot.
+StartedProgram startAsPlayer(const std::wstring& exe, std::wstring commandLine, bool limited,
+                             STARTUPINFOW& startup, bool inheritHandles);
 
 // A small program's bytes: written as ET.exe or ETDED.exe, it can be started.
 std::vector<std::byte> programBytes();
