@@ -4,9 +4,7 @@
 #include "file_contents.h"
 #include "temporary_file.h"
 #include "texts.h"
-#include "unique.h"
 
-#include <memory>
 #include <optional>
 #include <utility>
 
