@@ -111,14 +111,13 @@ void FileReplacement::lookAt()
     if (readOnly)
         throwReadOnly(target_);
     previous_ = match > 0 ? recreatableIndex[match] : -1;
-    unknown_ = recreatable_ && match < 0;
 }  // the handle is closed: neither the hard link nor the rename may find it open
 
 void FileReplacement::replace()
 {
     if (!needed_)
         return;
-    if (unknown_)
+    if (unknown())
         backup_.emplace(Backup::keep(target_));
     TemporaryFile temporary(target_);
     temporary.write(bytes_);

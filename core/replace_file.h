@@ -44,6 +44,8 @@ public:
 
 private:
     void lookAt();
+    // An existing file the program cannot write again: kept before it goes.
+    bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
 
     std::wstring target_;
     Bytes bytes_;
@@ -52,7 +54,6 @@ private:
     bool existed_ = false;
     // Which of the recreatable contents the file held; -1 for none.
     int previous_ = -1;
-    bool unknown_ = false;
     bool replaced_ = false;
     std::optional<Backup> backup_;
 };

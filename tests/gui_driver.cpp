@@ -54,7 +54,6 @@ BOOL CALLBACK findTopLevel(HWND window, LPARAM param)
 
 bool isMainWindow(HWND window) { return windowClass(window) == L"TForm1"; }
 
-
 struct Children {
     std::vector<HWND> windows;
 };

@@ -275,18 +275,6 @@ TEST_F(InstallTest, FileHeldForAMomentIsWaitedFor)
     }
 }
 
-FILETIME lastWriteTime(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
-bool operator==(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 // A file that already holds the chosen version is not written again (not
 // even through a temporary file and a rename): its last write stays where it
 // was, and a read-only one is no refusal. The other file is written as ever.

@@ -16,19 +16,6 @@ namespace {
 // What arrives of a text written with "\r\n" line ends, in UTF-8.
 std::string lines(const std::wstring& text) { return narrow(text); }
 
-FILETIME lastWriteTime(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        throw std::runtime_error("no attributes for " + narrow(path));
-    return data.ftLastWriteTime;
-}
-
-bool operator==(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
 class ScriptTest : public GuiTest {
 protected:
     void holdVersion(const wchar_t* client, const wchar_t* server)

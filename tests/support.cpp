@@ -255,6 +255,19 @@ FileHolder::~FileHolder()
         ::TerminateProcess(process_.get(), 1);
 }
 
+FILETIME lastWriteTime(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        throw std::runtime_error("no attributes for " + narrow(path));
+    return data.ftLastWriteTime;
+}
+
+bool operator==(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
 StartedProgram startAsPlayer(const std::wstring& exe, std::wstring commandLine, bool limited,
                              STARTUPINFOW& startup, bool inheritHandles)
 {

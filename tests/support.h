@@ -40,6 +40,10 @@ std::vector<std::byte> readFile(const std::wstring& path);
 void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> filler(size_t size, unsigned char value);
 
+// When the file was last written: unchanged when it was not written again.
+FILETIME lastWriteTime(const std::wstring& path);
+bool operator==(const FILETIME& a, const FILETIME& b);
+
 // The bytes of an embedded payload: the test programs carry them too.
 std::vector<std::byte> payloadBytes(const wchar_t* name);
 
