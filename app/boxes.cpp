@@ -17,11 +17,4 @@ std::wstring Boxes::failureText(const std::exception& failure)
     return std::wstring(what.begin(), what.end());
 }
 
-std::wstring withFullStop(std::wstring text)
-{
-    if (!text.empty() && static_cast<unsigned>(text.back()) > static_cast<unsigned>(L'.'))
-        text += L'.';
-    return text;
-}
-
 }  // namespace kestrune

@@ -4,6 +4,8 @@
 // as administrator are written once for both.
 #pragma once
 
+#include "texts.h"  // withFullStop, for those who show errors
+
 #include <exception>
 #include <string>
 
@@ -29,9 +31,5 @@ public:
 protected:
     ~Boxes() = default;
 };
-
-// The error box's text: a full stop is appended when the last character sorts
-// after "." (so not after ".", "!", "'", ")" or a space).
-std::wstring withFullStop(std::wstring text);
 
 }  // namespace kestrune

@@ -8,6 +8,7 @@
 #include "dll_search.h"
 #include "error.h"
 #include "game_folder.h"
+#include "internal_failure.h"
 #include "run_command_line.h"
 
 #include <windows.h>
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     using namespace kestrune;
     loadDllsFromSystem32Only();
+    endInternalFailuresQuietly();
 
     // Split by the C runtime with Windows' own rules; no SHELL32 at start.
     const CommandLine command =

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace kestrune {
 
 class Boxes;
@@ -18,13 +21,23 @@ struct Installation {
     DWORD exitCode;
 };
 
-// Installs from GameFolder. A refusal that an administrator would not meet,
-// in a process that is not one already and may offer (mayOffer: not itself
-// started by the offer), in a folder on this machine, becomes a question; on
-// Yes an elevated copy installs into the same folder while `window` waits
+// Installs from GameFolder. A refusal for want of rights (an AccessDenied:
+// not a file in use, not a read-only one), in a process that is not
+// elevated already and may offer (mayOffer: not itself started by the
+// offer), in a folder on this machine, becomes a question; on Yes an
+// elevated copy installs into the same folder while `window` waits
 // disabled. Other failures throw, and so does the refusal when no offer may
-// be made.
+// be made. The installation has let go of the folder's lock before the
+// question is asked.
 Installation installOfferingAdministrator(bool isVersionA, Prompts& prompts,
                                           Boxes& boxes, HWND window, bool mayOffer);
+
+namespace seams {
+// The installation, the elevation check and the elevated copy, replaced by
+// the tests to run the whole decision without a protected folder.
+extern bool (*installVersion)(bool isVersionA, Prompts& prompts);
+extern bool (*isElevated)();
+extern std::optional<DWORD> (*runElevatedCopy)(const std::wstring& parameters, HWND window);
+}  // namespace seams
 
 }  // namespace kestrune

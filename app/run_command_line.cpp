@@ -83,7 +83,7 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
         return installation.exitCode;
     } catch (const std::exception& failure) {
         boxes.showFailure(failure);
-        return exit_code::kFailure;
+        return exit_code::forFailure(failure);
     }
 }
 

@@ -19,11 +19,18 @@ std::wstring systemLibraryPath(const wchar_t* name)
 
 namespace {
 
-// LOAD_WITH_ALTERED_SEARCH_PATH: what the DLL itself imports is then looked
-// up in System32 first too, not beside the program.
+// Where SetDefaultDllDirectories exists, LOAD_LIBRARY_SEARCH_SYSTEM32: what
+// the DLL itself imports comes from System32 and nowhere else. Without it
+// (Windows 7 before KB2533623, which also lacks the flag),
+// LOAD_WITH_ALTERED_SEARCH_PATH looks there first, but would still go on to
+// the current folder and PATH for a dependency System32 lacks.
 HMODULE loadFromSystem32(const wchar_t* name)
 {
-    return ::LoadLibraryExW(systemLibraryPath(name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const bool searchFlagsKnown =
+        optionalFunction<BOOL(WINAPI*)(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories") != nullptr;
+    return ::LoadLibraryExW(systemLibraryPath(name).c_str(), nullptr,
+                            searchFlagsKnown ? LOAD_LIBRARY_SEARCH_SYSTEM32
+                                             : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace

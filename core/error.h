@@ -28,6 +28,22 @@ public:
     using Error::Error;
 };
 
+// A file of the pair is in use: the game or the server running, or a hold
+// that outlasted the waits, or another switch of the same folder that did
+// not end in time. Nothing was written; the same switch may pass once the
+// file is free, and no administrator would get further.
+class FileInUse : public Error {
+public:
+    using Error::Error;
+};
+
+// The client was replaced, the server could not be, and the client could not
+// be put back either: the pair is of two versions, and the text says so.
+class HalfSwitch : public Error {
+public:
+    using Error::Error;
+};
+
 // The system's own text for an error code, without its trailing line break
 // and full stop (the error box puts the full stop back).
 std::wstring systemErrorText(DWORD code);

@@ -1,10 +1,12 @@
 #include "file_contents.h"
 
+#include "file_identity.h"
 #include "unique.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrune {
@@ -106,16 +108,6 @@ bool sameContents(HANDLE a, HANDLE b)
     return true;
 }
 
-// The volume and the file's index on it: the same for every hard link.
-bool sameFile(HANDLE a, HANDLE b)
-{
-    BY_HANDLE_FILE_INFORMATION infoA, infoB;
-    return ::GetFileInformationByHandle(a, &infoA) && ::GetFileInformationByHandle(b, &infoB) &&
-           infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
-           infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
-           infoA.nFileIndexLow == infoB.nFileIndexLow;
-}
-
 }  // namespace
 
 bool sameContents(const std::wstring& first, const std::wstring& second)
@@ -127,9 +119,12 @@ bool sameContents(const std::wstring& first, const std::wstring& second)
 
 bool sameFileOrContents(const std::wstring& first, const std::wstring& second)
 {
-    const unique_hfile a = openForReading(first);
-    const unique_hfile b = openForReading(second);
-    return a && b && (sameFile(a.get(), b.get()) || sameContents(a.get(), b.get()));
+    // By identity first: that asks for no access to the contents, which a
+    // program holding the file with no sharing would refuse.
+    const std::optional<FileIdentity> identity = identityOf(first);
+    if (identity && identity == identityOf(second))
+        return true;
+    return sameContents(first, second);
 }
 
 }  // namespace kestrune

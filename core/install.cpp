@@ -1,5 +1,8 @@
 #include "install.h"
 
+#include "error.h"
+#include "file_identity.h"
+#include "folder_lock.h"
 #include "game_folder.h"
 #include "payload.h"
 #include "prompts.h"
@@ -7,6 +10,7 @@
 #include "temporary_file.h"
 #include "texts.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,45 +34,70 @@ struct Releases {
 
 }  // namespace
 
-bool installVersion(bool isVersionA, Prompts& prompts)
+namespace seams {
+void (*betweenRenames)() = [] {};
+}
+
+namespace {
+
+// Switches the pair under the folder's lock and returns what to tell the
+// player; the lock is let go before anything is shown.
+std::wstring switchPair(bool isVersionA)
 {
-    if (GameFolder.empty()) {
-        prompts.showMessage(texts::kNotConfigured);
-        configureGameFolder(prompts);
-        return false;
-    }
+    const Releases clients(L"ET");
+    const Releases servers(L"ETDED");
+    // Joined as is, even after a drive root's backslash: Windows reads the
+    // doubled separator as one.
+    const std::wstring clientPath = GameFolder + L"\\ET.exe";
+    const std::wstring serverPath = GameFolder + L"\\ETDED.exe";
+    const FolderLock lock(GameFolder, fullPathOf(clientPath));
+
     // A killed run's temporary files would otherwise stay for good: one
     // search of the folder for both files.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
     removeLeftoverTemporaries(GameFolder + L"\\", kFileNames);
 
-    const Releases clients(L"ET");
-    const Releases servers(L"ETDED");
     // Both files are looked at before either is written: a server that
     // cannot be replaced (running, read-only, refused) fails the switch with
-    // the folder as it was. Joined as is, even after a drive root's
-    // backslash: Windows reads the doubled separator as one.
-    FileReplacement client(clients.of(isVersionA), GameFolder + L"\\ET.exe", clients.both);
-    FileReplacement server(servers.of(isVersionA), GameFolder + L"\\ETDED.exe", servers.both);
+    // the folder as it was. Either file in use is what the player hears,
+    // even when the other one wants rights: an administrator would meet the
+    // running game all the same.
+    std::optional<FileReplacement> client;
+    try {
+        client.emplace(clients.of(isVersionA), clientPath, clients.both);
+    } catch (const AccessDenied&) {
+        try {
+            FileReplacement(servers.of(isVersionA), serverPath, servers.both);
+        } catch (const FileInUse&) {
+            throw;
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    FileReplacement server(servers.of(isVersionA), serverPath, servers.both);
 
-    // The client first, as always. Should the server still fail (a full
-    // disk), the client goes back as it was before the failure is told: the
-    // player is never left with half a switch they do not know about.
-    client.replace();
+    // Everything that can fail beside the files fails now, with both as
+    // they were: then the two renames follow each other.
+    client->prepare();
+    server.prepare();
+    client->replace();
+    seams::betweenRenames();
     try {
         server.replace();
-    } catch (...) {
+    } catch (const Error& failure) {
+        // The client goes back as it was before the failure is told. Should
+        // that fail too, the player hears that the pair is now mixed, and
+        // where their own client is.
         try {
-            client.undo();
-        } catch (...) {
-            // The server's failure is the one to tell; the client's backup,
-            // if any, stays (the client is not what it keeps).
+            client->undo();
+        } catch (const std::exception&) {
+            throw HalfSwitch(texts::halfSwitch(failure.message(), client->commit()));
         }
         throw;
     }
 
     std::vector<std::wstring> kept;
-    for (FileReplacement* file : {&client, &server}) {
+    for (FileReplacement* file : {&*client, &server}) {
         std::wstring backup = file->commit();
         if (!backup.empty())
             kept.push_back(std::move(backup));
@@ -76,7 +105,19 @@ bool installVersion(bool isVersionA, Prompts& prompts)
     std::wstring message = isVersionA ? texts::kInstalledA : texts::kInstalledB;
     if (!kept.empty())
         message += L"\r\r" + texts::keptFiles(kept);
-    prompts.showMessage(message);
+    return message;
+}
+
+}  // namespace
+
+bool installVersion(bool isVersionA, Prompts& prompts)
+{
+    if (GameFolder.empty()) {
+        prompts.showMessage(texts::kNotConfigured);
+        configureGameFolder(prompts);
+        return false;
+    }
+    prompts.showMessage(switchPair(isVersionA));
     return true;
 }
 

@@ -9,8 +9,16 @@ class Prompts;
 // not written again; with both in place nothing is written at all. With no
 // folder known yet it asks for one instead and installs nothing. All or
 // nothing: a file that cannot be replaced fails the switch before anything
-// is written, and a client replaced before the server failed is put back.
+// is written, and a client replaced before the server failed is put back
+// (HalfSwitch when even that fails). One switch at a time per folder
+// (FolderLock); boxes are shown once it has let go.
 // True when the version was installed, false when a folder was asked for.
 bool installVersion(bool isVersionA, Prompts& prompts);
+
+namespace seams {
+// Called between the client's rename and the server's: the tests take the
+// server (and the new client) there.
+extern void (*betweenRenames)();
+}  // namespace seams
 
 }  // namespace kestrune

@@ -1,6 +1,8 @@
 #include "replace_file.h"
 
 #include "error.h"
+#include "file_identity.h"
+#include "refused_file.h"
 #include "temporary_file.h"
 #include "texts.h"
 #include "unique.h"
@@ -12,22 +14,6 @@ namespace kestrune {
 
 namespace {
 
-std::wstring fullPathOf(const std::wstring& path)
-{
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
-                                                full.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        full.resize(length);
-    }
-}
-
 // The read-only mark refuses administrators too: no use offering to retry as
 // one, so this is a plain Error and not an AccessDenied. Checked here because
 // Wine, run as root, would let the rename through.
@@ -36,25 +22,13 @@ std::wstring fullPathOf(const std::wstring& path)
     throw Error(texts::cannotCreateFile(target, systemErrorText(ERROR_ACCESS_DENIED)));
 }
 
-struct Opened {
-    unique_hfile file;
-    DWORD error;
-};
-
-// The target opened as replacing it needs: for writing, with no sharing. A
-// running program's image refuses that (a sharing violation) as a program
-// holding it open does; a scanner or a preview holds it only for a moment,
-// so that is tried again briefly.
-Opened openForReplacing(const std::wstring& target)
+// The target opened as replacing it needs: for writing, with no sharing. Any
+// other program that has it open refuses that, and so does a running
+// program's image; a protected folder refuses it for rights.
+unique_hfile openForReplacing(const std::wstring& target)
 {
-    for (int attempt = 1;; ++attempt) {
-        unique_hfile file(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        const DWORD error = file ? 0 : ::GetLastError();
-        if (error != ERROR_SHARING_VIOLATION || attempt == kHeldFileAttempts)
-            return {std::move(file), error};
-        seams::waitBeforeRetry(kHeldFileRetryMs);
-    }
+    return unique_hfile(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 }  // namespace
@@ -74,9 +48,13 @@ void FileReplacement::lookAt()
     const bool readOnly =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 
-    Opened opened = openForReplacing(target_);
-    if (!opened.file) {
-        if (opened.error == ERROR_FILE_NOT_FOUND)
+    unique_hfile file;
+    for (int tried = 1;; ++tried) {
+        file = openForReplacing(target_);
+        if (file)
+            break;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
             return;  // a new file: nothing to keep, nothing to look at
         // In use, protected or read-only, it may hold the bytes already:
         // then there is nothing to write, and nothing to refuse.
@@ -86,7 +64,7 @@ void FileReplacement::lookAt()
         }
         if (readOnly)
             throwReadOnly(target_);
-        throwCannotCreate(target_, opened.error);
+        waitOutRefusal(target_, error, tried, target_);
     }
     existed_ = true;
 
@@ -103,7 +81,7 @@ void FileReplacement::lookAt()
             }
         }
     }
-    const int match = matchingContents(opened.file.get(), candidates);
+    const int match = matchingContents(file.get(), candidates);
     if (match == 0) {
         needed_ = false;
         return;
@@ -111,18 +89,25 @@ void FileReplacement::lookAt()
     if (readOnly)
         throwReadOnly(target_);
     previous_ = match > 0 ? recreatableIndex[match] : -1;
-}  // the handle is closed: neither the hard link nor the rename may find it open
+}  // closed here: the hard link, the backup's copy and the rename must not find it open
+
+void FileReplacement::prepare()
+{
+    if (!needed_)
+        return;
+    temporary_.emplace(target_);
+    temporary_->write(bytes_);
+    temporary_->flush();
+    if (unknown())
+        backup_.emplace(Backup::keep(target_));
+}
 
 void FileReplacement::replace()
 {
     if (!needed_)
         return;
-    if (unknown())
-        backup_.emplace(Backup::keep(target_));
-    TemporaryFile temporary(target_);
-    temporary.write(bytes_);
-    temporary.flush();
-    temporary.replace();
+    temporary_->replace();
+    temporary_.reset();
     replaced_ = true;
 }
 
@@ -137,8 +122,10 @@ void FileReplacement::undo()
         temporary.write((*recreatable_)[previous_]);
         temporary.flush();
         temporary.replace();
-    } else if (!existed_ && !::DeleteFileW(target_.c_str())) {
-        throwCannotCreate(target_, ::GetLastError());
+    } else if (!existed_) {
+        retryWhileHeld(target_, target_, [&]() -> DWORD {
+            return ::DeleteFileW(target_.c_str()) ? 0 : ::GetLastError();
+        });
     }
     replaced_ = false;
 }
@@ -151,19 +138,9 @@ std::wstring FileReplacement::commit()
     return backup_->fileName();
 }
 
-void writeFileAtomically(Bytes bytes, const std::wstring& path)
+std::wstring FileReplacement::keptAs() const
 {
-    // A killed run's temporary file would otherwise stay for good.
-    removeLeftoverTemporaries(fullPathOf(path));
-    FileReplacement(bytes, path, std::nullopt).replace();
-}
-
-std::wstring writeFileKeepingUnknown(Bytes bytes, const std::wstring& path,
-                                     std::span<const Bytes> recreatable)
-{
-    FileReplacement replacement(bytes, path, recreatable);
-    replacement.replace();
-    return replacement.commit();
+    return backup_ ? backup_->fileName() : std::wstring();
 }
 
 }  // namespace kestrune

@@ -1,11 +1,14 @@
-// Replacing one file of the game folder by bytes the program carries: first a
-// look that fails the way the replacement would, before anything is written,
-// then the replacement itself, which can still be undone while the other
-// file of the pair is not in place.
+// Replacing one file of the game folder by bytes the program carries, in
+// three steps so that the pair can be all or nothing: a look that fails the
+// way the replacement would, before anything is written; the preparation,
+// where everything that can still fail is done beside the file (the new
+// bytes written and flushed, an unknown file kept); then the rename over it,
+// which can be undone while the other file of the pair is not in place.
 #pragma once
 
 #include "backup.h"
 #include "file_contents.h"
+#include "temporary_file.h"
 
 #include <optional>
 #include <span>
@@ -20,10 +23,10 @@ public:
     // any other existing file is kept (Backup) before it is replaced. Without
     // it, whatever is there is simply replaced.
     // Throws "Impossible de créer le fichier ..." when the file cannot be
-    // replaced: read-only, in use (held by another program after a brief
-    // retry, or the image of a running one), refused (an AccessDenied), its
-    // folder gone. A file that already holds the bytes is none of these: it
-    // is left as it is, even where it could not be written.
+    // replaced (refused_file.h: in use, read-only, rights), or its folder is
+    // gone. A file that already holds the bytes is none of these: it is left
+    // as it is, even where it could not be written. The look holds nothing
+    // once it returns: the file is opened, read and closed again.
     FileReplacement(Bytes bytes, const std::wstring& path,
                     std::optional<std::span<const Bytes>> recreatable);
     FileReplacement(const FileReplacement&) = delete;
@@ -31,16 +34,23 @@ public:
 
     // False when the file already holds the bytes: nothing to write.
     bool needed() const noexcept { return needed_; }
-    // Writes the bytes through a temporary file renamed over the target,
-    // after keeping an unknown file; nothing when not needed.
+    // Writes the bytes to a temporary file beside the target and flushes
+    // them, then keeps an unknown file: a full disk, a refused temporary file
+    // or a failed backup fails here, with the target untouched and nothing
+    // left beside it. Nothing when not needed.
+    void prepare();
+    // Renames the prepared file over the target, waiting out holds.
     void replace();
     // Puts back what the file was before replace(): the unknown file from
     // its backup (a backup made now is then gone), the other version by
-    // writing its bytes again, or no file at all.
+    // writing its bytes again, or no file at all; holds are waited out.
     void undo();
     // The replacement stands: the backup's file name, or "" when nothing
     // needed keeping.
     std::wstring commit();
+    // The file name of the backup that keeps the file as it was, or "".
+    std::wstring keptAs() const;
+    const std::wstring& target() const noexcept { return target_; }
 
 private:
     void lookAt();
@@ -55,19 +65,8 @@ private:
     // Which of the recreatable contents the file held; -1 for none.
     int previous_ = -1;
     bool replaced_ = false;
+    std::optional<TemporaryFile> temporary_;
     std::optional<Backup> backup_;
 };
-
-// One file replaced as above, with no undo: temporary files that a killed run
-// left for the target are deleted first.
-void writeFileAtomically(Bytes bytes, const std::wstring& path);
-
-// The same, for a file the player may have replaced by one of their own:
-// returns the backup's file name (an existing one with the same bytes, or
-// the one just made), or "" when nothing needed keeping. Leftover temporary
-// files are not looked for here: the installation removes them for both
-// files at once (removeLeftoverTemporaries), one directory search for two.
-std::wstring writeFileKeepingUnknown(Bytes bytes, const std::wstring& path,
-                                     std::span<const Bytes> recreatable);
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "temporary_file.h"
 
 #include "error.h"
+#include "refused_file.h"
 #include "texts.h"
 
 #include <cstring>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace kestrune {
-
-namespace seams {
-WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
-}
 
 namespace {
 
@@ -104,39 +101,14 @@ DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
     return 0;
 }
 
-namespace {
-
-// A virus scanner may still hold the file it just saw being written: the
-// rename is tried again briefly on the errors that causes. Still refused
-// then, the target is in use: a running program's image cannot be replaced,
-// and that is what the failure says (not a want of rights: the folder took
-// the file now being renamed, or the one renamed back).
-template <typename Rename>
-void renameRetryingHeldTarget(const std::wstring& target, Rename rename)
-{
-    for (int attempt = 1;; ++attempt) {
-        const DWORD error = rename();
-        if (error == 0)
-            return;
-        const bool transient = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!transient)
-            throwCannotCreate(target, error);
-        if (attempt == kHeldFileAttempts)
-            throwCannotCreate(target, ERROR_SHARING_VIOLATION);
-        seams::waitBeforeRetry(kHeldFileRetryMs);
-    }
-}
-
-}  // namespace
-
 void TemporaryFile::replace()
 {
-    renameRetryingHeldTarget(target_, [&] { return rename(target_, true); });
+    retryWhileHeld(target_, target_, [&] { return rename(target_, true); });
 }
 
 void moveOver(const std::wstring& source, const std::wstring& target)
 {
-    renameRetryingHeldTarget(target, [&]() -> DWORD {
+    retryWhileHeld(target, target, [&]() -> DWORD {
         return ::MoveFileExW(source.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? 0

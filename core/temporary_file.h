@@ -32,10 +32,8 @@ public:
     // Flushes: what is renamed afterwards is on the disk.
     void flush();
     // Renames the flushed file over the target, through the handle it was
-    // written with, and closes it. A target still refused after a brief
-    // retry is in use (Windows will not replace the image of a running
-    // program): the folder took our new file, so it is not the folder that
-    // refuses, and the failure says so, never as a want of rights.
+    // written with, and closes it. A target that refuses is waited for while
+    // it is only held, and the failure says why it refuses (refused_file.h).
     void replace();
     // Renames the flushed file to a name that must still be free, and closes
     // it: false when the name is taken (nothing is overwritten, the file
@@ -53,19 +51,7 @@ private:
     unique_hfile file_;
 };
 
-namespace seams {
-// Sleep, between the tries on a file another program holds for a moment (a
-// virus scanner, Explorer's preview, a sync agent); replaced by the tests to
-// let go of the file at the first retry.
-using WaitBeforeRetryFunction = void (*)(DWORD milliseconds);
-extern WaitBeforeRetryFunction waitBeforeRetry;
-}  // namespace seams
-
-// How often, and how long apart, a file held for a moment is tried again.
-inline constexpr int kHeldFileAttempts = 5;
-inline constexpr DWORD kHeldFileRetryMs = 100;
-
-// Renames the file at source over target, retried and reported as
+// Renames the file at source over target, waited for and reported as
 // TemporaryFile::replace is.
 void moveOver(const std::wstring& source, const std::wstring& target);
 

@@ -22,6 +22,15 @@ inline std::wstring toDecimal(unsigned long long value)
     return std::wstring(first, end);
 }
 
+// The error box's text: a full stop is appended when the last character sorts
+// after "." (so not after ".", "!", "'", ")" or a space).
+inline std::wstring withFullStop(std::wstring text)
+{
+    if (!text.empty() && static_cast<unsigned>(text.back()) > static_cast<unsigned>(L'.'))
+        text += L'.';
+    return text;
+}
+
 }  // namespace kestrune
 
 namespace kestrune::texts {
@@ -61,7 +70,8 @@ inline constexpr wchar_t kCommandLineUsage[] =
     L"kestrune.exe /V : indique la version installée.\r\n"
     L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
     L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de commande incorrecte, "
-    L"3 pas configuré, 4 droits d'administrateur nécessaires.";
+    L"3 pas configuré, 4 droits d'administrateur nécessaires, 5 fichier utilisé, "
+    L"6 changement inachevé.";
 // "kestrune.exe /V": the answer in a box...
 inline constexpr wchar_t kInstalledVersionA[] = L"Version installée : A (la vieille)";
 inline constexpr wchar_t kInstalledVersionB[] = L"Version installée : B (la nouvelle)";
@@ -82,6 +92,20 @@ inline std::wstring keptFiles(std::span<const std::wstring> names)
         names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ";
     for (size_t i = 0; i < names.size(); ++i)
         text += (i ? L", " : L"") + names[i];
+    return text;
+}
+
+// The client was replaced, the server could not be, and the client could not
+// be put back: the failure, then what the folder now holds and what to do,
+// then where the player's own client is, if it was kept.
+inline constexpr wchar_t kHalfSwitchWarning[] =
+    L"Attention : ET.exe et ETDED.exe ne sont plus de la même version. Relancez la version "
+    L"voulue quand le fichier sera libre.";
+inline std::wstring halfSwitch(const std::wstring& failure, const std::wstring& keptClient)
+{
+    std::wstring text = withFullStop(failure) + L"\r\r" + kHalfSwitchWarning;
+    if (!keptClient.empty())
+        text += L"\r\r" + keptFiles(std::span(&keptClient, 1));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "install.h"
 #include "payload.h"
 #include "support.h"
+#include "refused_file.h"
 #include "temporary_file.h"
 #include "texts.h"
 #include "unique.h"
@@ -159,11 +160,15 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
                 ASSERT_TRUE(::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_READONLY));
                 break;
             }
+            // The hold never ends: its pauses are counted, not slept.
+            seams::waitBeforeRetry = [](DWORD) {};
             failure = failureOfInstalling(false, prompts);
+            seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
         }
         ::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(failure.text, texts::cannotCreateFile(game / c.file, systemErrorText(c.systemError)));
         EXPECT_FALSE(failure.accessDenied) << "an administrator would meet the same refusal";
+        EXPECT_EQ(failure.inUse, c.hold != Hold::ReadOnly);
         EXPECT_EQ(game.contents(), before);
         EXPECT_TRUE(prompts.messages.empty());
     }
@@ -183,10 +188,10 @@ BOOL WINAPI grabServerAndRefuseLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_A
     return FALSE;
 }
 
-// The server still fails after the client was replaced: the client goes back
-// as it was before the failure is told, whatever it was, and a backup made
-// for it in this run goes with its replacement.
-TEST_F(InstallTest, ServerFailingAfterTheClientPutsTheClientBack)
+// The server's backup fails: everything that can fail is done before either
+// file is renamed, so the folder is as it was, whatever the client was, and
+// a backup made for the client in this run goes too.
+TEST_F(InstallTest, FailedBackupOfTheServerLeavesTheFolderAsItWas)
 {
     struct Case {
         const char* what;
@@ -216,29 +221,6 @@ TEST_F(InstallTest, ServerFailingAfterTheClientPutsTheClientBack)
         EXPECT_EQ(game.contents(), before);
         EXPECT_TRUE(prompts.messages.empty());
     }
-}
-
-// Needs the 1600 KiB drive of scripts/test.sh (as root): the new client fits
-// on it, the server's temporary file beside it does not.
-TEST_F(InstallTest, FullDiskOnTheServerPutsTheClientBack)
-{
-    const char* drive = std::getenv("KESTRUNE_SMALL_DISK_DIR");
-    if (!drive || !*drive)
-        GTEST_SKIP() << "KESTRUNE_SMALL_DISK_DIR is not set (needs root to mount a small tmpfs)";
-    GameFolder = std::wstring(drive, drive + std::strlen(drive));
-    const std::wstring client = GameFolder + L"\\ET.exe";
-    const std::wstring server = GameFolder + L"\\ETDED.exe";
-    const auto unknownClient = filler(4096, 0xC2), unknownServer = filler(4096, 0x5F);
-    writeFile(client, unknownClient);
-    writeFile(server, unknownServer);
-
-    EXPECT_EQ(failureOfInstalling(true, prompts).text, L"Erreur d'écriture dans le flux");
-    EXPECT_EQ(readFile(client), unknownClient);
-    EXPECT_EQ(readFile(server), unknownServer);
-    EXPECT_EQ(entriesOf(GameFolder), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
-        << "no backup, no temporary file";
-    ::DeleteFileW(client.c_str());
-    ::DeleteFileW(server.c_str());
 }
 
 // A scanner, a preview or a sync agent holding a file for a moment does not

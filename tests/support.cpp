@@ -1,6 +1,9 @@
 #include "support.h"
 
+#include "file_identity.h"
 #include "payload.h"
+#include "replace_file.h"
+#include "temporary_file.h"
 #include "wait_bounds.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +322,23 @@ std::string narrow(const std::wstring& text)
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                           size, nullptr, nullptr);
     return result;
+}
+
+void writeFileAtomically(std::span<const std::byte> bytes, const std::wstring& path)
+{
+    removeLeftoverTemporaries(fullPathOf(path));
+    FileReplacement replacement(bytes, path, std::nullopt);
+    replacement.prepare();
+    replacement.replace();
+}
+
+std::wstring writeFileKeepingUnknown(std::span<const std::byte> bytes, const std::wstring& path,
+                                     std::span<const std::span<const std::byte>> recreatable)
+{
+    FileReplacement replacement(bytes, path, recreatable);
+    replacement.prepare();
+    replacement.replace();
+    return replacement.commit();
 }
 
 }  // namespace kestrune::test

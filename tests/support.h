@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,13 @@ std::wstring failureOf(Action action)
 
 // The same, and whether it came as a refusal that retrying as administrator
 // could overcome (an AccessDenied).
+// Also whether it said the file is in use (FileInUse) or half a switch is
+// left (HalfSwitch).
 struct Failure {
     std::wstring text = L"(no failure)";
     bool accessDenied = false;
+    bool inUse = false;
+    bool halfSwitch = false;
 };
 template <typename Action>
 Failure failureAndKindOf(Action action)
@@ -72,6 +77,10 @@ Failure failureAndKindOf(Action action)
         action();
     } catch (const AccessDenied& denied) {
         return {denied.message(), true};
+    } catch (const FileInUse& inUse) {
+        return {inUse.message(), false, true};
+    } catch (const HalfSwitch& half) {
+        return {half.message(), false, false, true};
     } catch (const Error& error) {
         return {error.message(), false};
     }
@@ -150,5 +159,13 @@ private:
 };
 
 std::string narrow(const std::wstring& text);
+
+// One file replaced through its temporary file, with no undo and no backup;
+// temporary files that a killed run left for it are deleted first.
+void writeFileAtomically(std::span<const std::byte> bytes, const std::wstring& path);
+// The same for a file the player may have replaced by one of their own,
+// kept first unless it is one of recreatable: the backup's file name, or "".
+std::wstring writeFileKeepingUnknown(std::span<const std::byte> bytes, const std::wstring& path,
+                                     std::span<const std::span<const std::byte>> recreatable);
 
 }  // namespace kestrune::test

@@ -1,0 +1,43 @@
+// One switch at a time per game folder. A click in the window, a launcher's
+// "/S /A" and a scheduled task may all switch the same folder at once; each
+// looks at the files, then renames: interleaved, they could leave an A client
+// with a B server while both report success. The lock is a named mutex in the
+// global namespace, so that runs in other sessions and the elevated copy
+// meet it too; it asks nothing of the folder (a protected folder that already
+// holds the version stays untouched, with no prompt), and Windows lets go of
+// it when its owner is killed.
+#pragma once
+
+#include "unique.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kestrune {
+
+class FolderLock {
+public:
+    // Waits for any other switch of the folder to end, up to
+    // seams::folderLockWaitMs; then throws FileInUse naming reportedAs.
+    FolderLock(const std::wstring& folder, const std::wstring& reportedAs);
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+private:
+    unique_handle mutex_;
+};
+
+// The mutex's name for a folder: from the folder's identity where it can be
+// opened (any spelling of its path gives the same lock), else from its full
+// path without regard to case.
+std::wstring folderLockName(const std::wstring& folder);
+
+namespace seams {
+// How long a switch waits for another one of the same folder; shortened by
+// the tests.
+extern DWORD folderLockWaitMs;
+}  // namespace seams
+
+}  // namespace kestrune
