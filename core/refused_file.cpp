@@ -30,7 +30,7 @@ bool marksAHold(DWORD error)
 
 }  // namespace
 
-Refusal whyRefused(const std::wstring& path, DWORD error)
+Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error)
 {
     if (!marksAHold(error))
         return Refusal::Other;
@@ -41,6 +41,8 @@ Refusal whyRefused(const std::wstring& path, DWORD error)
         return Refusal::ReadOnly;
     if (error != ERROR_ACCESS_DENIED)
         return Refusal::Held;
+    if (operation == Refused::Open)
+        return Refusal::Rights;
     // Access denied is a hold or a want of rights. Asking for nothing but
     // the right to delete it, shared with everyone, tells them apart: a
     // holder that does not share deletion refuses it as a sharing
@@ -59,10 +61,10 @@ void throwInUse(const std::wstring& reportedAs)
     throw FileInUse(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_SHARING_VIOLATION)));
 }
 
-void waitOutRefusal(const std::wstring& path, DWORD error, int tried,
+void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs)
 {
-    switch (whyRefused(path, error)) {
+    switch (whyRefused(path, operation, error)) {
     case Refusal::Held:
         if (tried > static_cast<int>(std::size(kHoldPausesMs)))
             throwInUse(reportedAs);

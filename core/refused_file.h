@@ -23,9 +23,15 @@ enum class Refusal {
     Other,     // anything else (a missing folder, a full disk...)
 };
 
-// Why the file at path refused an operation with this system error. Looks
+// What was refused: opening the file for writing, or renaming over it or
+// deleting it. A holder makes the first a sharing violation, so "access
+// denied" there is rights; the second comes back as "access denied" for a
+// holder and for rights alike.
+enum class Refused { Open, Replace };
+
+// Why the file at path refused the operation with this system error. Looks
 // at the running processes only for the errors a running image gives.
-Refusal whyRefused(const std::wstring& path, DWORD error);
+Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error);
 
 // After the try numbered `tried` (1 for the first) on the file at path failed
 // with error: pauses and returns when the file is only held and the pauses
@@ -33,11 +39,12 @@ Refusal whyRefused(const std::wstring& path, DWORD error);
 // the file as reportedAs: FileInUse for a running program's image (at once)
 // or a hold that outlasted the pauses, a plain Error for a read-only file,
 // AccessDenied for rights, the system's text for the rest.
-void waitOutRefusal(const std::wstring& path, DWORD error, int tried,
+void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs);
 
-// Runs attempt (a callable returning 0 once done, else the system's error)
-// until it is done, waiting out holds on the file at path as above.
+// Runs attempt (a rename over the file at path or its deletion: a callable
+// returning 0 once done, else the system's error) until it is done, waiting
+// out holds as above.
 template <typename Attempt>
 void retryWhileHeld(const std::wstring& path, const std::wstring& reportedAs, Attempt attempt)
 {
@@ -45,7 +52,7 @@ void retryWhileHeld(const std::wstring& path, const std::wstring& reportedAs, At
         const DWORD error = attempt();
         if (error == 0)
             return;
-        waitOutRefusal(path, error, tried, reportedAs);
+        waitOutRefusal(path, Refused::Replace, error, tried, reportedAs);
     }
 }
 

@@ -64,7 +64,7 @@ void FileReplacement::lookAt()
         }
         if (readOnly)
             throwReadOnly(target_);
-        waitOutRefusal(target_, error, tried, target_);
+        waitOutRefusal(target_, Refused::Open, error, tried, target_);
     }
     existed_ = true;
 

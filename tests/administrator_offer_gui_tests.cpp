@@ -1,5 +1,6 @@
 // End to end: the offer to retry as administrator in a folder that refuses
 // our writes, from the window and from the command line.
+#include "error.h"
 #include "game_folder.h"
 #include "gui_fixture.h"
 #include "protected_folder.h"
@@ -138,6 +139,31 @@ TEST_F(GuiTest, AdministratorIsNeverOffered)
     const BoxContent box = program.readAndDismissBox();
     EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_EQ(program.exitCode(), 1u);
+}
+
+// The server running from the protected folder, in the window: the plain
+// error box of a file in use (OK alone), never the offer, although Windows
+// refused the player for rights first.
+TEST_F(ProtectedGuiTest, RunningServerIsInUseNotOffered)
+{
+    protection.reset();
+    writeFile(game / L"ETDED.exe", programBytes());
+    const auto before = game.contents();
+    protection.emplace(game.path());
+    {
+        const RunningImage server(game / L"ETDED.exe");
+        RunningProgram program(programUnderTest(), {L"", true});
+        program.click(L"Version B");
+        const BoxContent box = program.readAndDismissBox();
+        EXPECT_EQ(box.text, withFullStop(texts::cannotCreateFile(
+                                game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION))));
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"}) << "no offer";
+        EXPECT_TRUE(program.staysOpen());
+        program.closeMainWindow();
+        EXPECT_EQ(program.exitCode(), 0u);
+    }
+    protection.reset();
+    EXPECT_EQ(game.contents(), before);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
                       L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
                       L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de "
                       L"commande incorrecte, 3 pas configuré, 4 droits d'administrateur "
-                      L"nécessaires.");
+                      L"nécessaires, 5 fichier utilisé, 6 changement inachevé.");
         EXPECT_EQ(program.exitCode(), 0u);
         EXPECT_EQ(settingsKeyExists(), storedValueOfWrongType);
     }

@@ -1,8 +1,10 @@
 // The command line: what is accepted, and quoting that survives Windows'
 // own splitting of a command line.
 #include "command_line.h"
+#include "exit_code.h"
 #include "standard_output.h"
 #include "support.h"
+#include "wait_bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,26 @@ TEST(CommandLineTest, QuotedFolderIsReadBackExactly)
         // and the program takes it back as given
         const std::vector<const wchar_t*> arguments = {L"/B", folder.c_str(), L"/offre"};
         EXPECT_EQ(parseCommandLine(arguments).folder, folder);
+    }
+}
+
+// terminate or abort, in a windowed program: no box waits for a click (the C
+// runtime's abort would show one), and the exit code is none of the answers
+// 0 to 6, nor abort's own 3, which reads as "not configured".
+TEST(InternalFailureTest, EndsAtOnceWithItsOwnCode)
+{
+    for (const wchar_t* how : {L"terminate", L"abort", L"noexcept"}) {
+        SCOPED_TRACE(narrow(how));
+        const unique_handle process = startProcess(
+            L"\"" + moduleDir() + L"\\internal_failure_probe.exe\" " + how, nullptr, nullptr);
+        const bool ended = ::WaitForSingleObject(process.get(), bounds::kStepMs) == WAIT_OBJECT_0;
+        if (!ended)
+            ::TerminateProcess(process.get(), 1);
+        ASSERT_TRUE(ended) << "waits for somebody";
+        DWORD code = 0;
+        ASSERT_TRUE(::GetExitCodeProcess(process.get(), &code));
+        EXPECT_EQ(code, exit_code::kInternalFailure);
+        EXPECT_GT(code, 6u);
     }
 }
 

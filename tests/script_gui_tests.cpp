@@ -9,6 +9,7 @@
 #include "texts.h"
 
 #include <functional>
+#include <thread>
 
 namespace kestrune::test {
 namespace {
@@ -49,8 +50,9 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
          lines(std::wstring(texts::kInstalledA) + L"\r\n"), "", false, 0},
         {"not configured: no dialog", [] {}, L"/S /A", "",
          "Logiciel pas encore configurer!\r\n", false, 3},
-        {"a file in use", [&] { gameRunning.emplace(game / L"ET.exe"); },
-         L"/S /B " + quotedGame(), "", heldClient, true, 1},
+        {"a file held for good: in use once the waits are over",
+         [&] { gameRunning.emplace(game / L"ET.exe"); }, L"/S /B " + quotedGame(), "", heldClient,
+         true, 5},
         {"bad command line: unknown switch", [] {}, L"/S /C", "",
          lines(L"Ligne de commande incorrecte (attendu : /A, /B ou /V, éventuellement /S, puis "
                L"le dossier du jeu entre guillemets)\r\n"),
@@ -101,6 +103,41 @@ TEST_F(ScriptTest, SilentInstallationWritesTheFiles)
     EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
     expectOldFilesKept();
     EXPECT_EQ(storedGameFolderValue(), game.path());
+}
+
+// A launcher's "/S /A" and a scheduled task's "/S /B" on the same folder at
+// the same moment, with a scanner holding the server for a second so that
+// both are inside their switch together: one waits for the other, both
+// succeed, and the pair is always of one version. A backup is only ever
+// made of a file that was not one of ours.
+TEST_F(ScriptTest, TwoSwitchesAtOnceLeaveOneVersion)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        holdVersion(L"ET_A", L"ETDED_A");
+        unique_hfile scanner(::CreateFileW((game / L"ETDED.exe").c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(scanner);
+        ScriptedRun runA, runB;
+        std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}); });
+        std::thread task([&] { runB = runAsScript(programUnderTest(), {L"/S /B " + quotedGame()}); });
+        ::Sleep(1000);
+        scanner.reset();
+        launcher.join();
+        task.join();
+
+        EXPECT_EQ(runA.exitCode, 0u) << runA.errors;
+        EXPECT_EQ(runB.exitCode, 0u) << runB.errors;
+        const auto contents = game.contents();
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+            << "no backup of our own files, no temporary file";
+        const bool allA = contents.at(L"ET.exe") == payloadBytes(L"ET_A") &&
+                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_A");
+        const bool allB = contents.at(L"ET.exe") == payloadBytes(L"ET_B") &&
+                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
+        EXPECT_TRUE(allA || allB) << "a mixed pair";
+    }
 }
 
 // A scheduled task or a tool that passes no handles at all: nothing to write
@@ -265,6 +302,30 @@ TEST_F(ProtectedScriptTest, SilentRefusalOffersNothingAndEndsWithFour)
     }
     protection.reset();
     expectGameUntouched();
+}
+
+// The server running from the protected folder: Windows refuses the player
+// for rights before it looks at the running program, but what the player
+// hears is that the file is in use, at once, and no rights are asked for.
+TEST_F(ProtectedScriptTest, RunningServerIsInUseNotRights)
+{
+    writeFile(game / L"ETDED.exe", programBytes());
+    storeGameFolder(game.path());
+    const auto before = game.contents();
+    if (!protect())
+        GTEST_SKIP() << "cannot make a folder refuse writes (needs root for a bind mount)";
+    {
+        const RunningImage server(game / L"ETDED.exe");
+        const ScriptedRun run = runAsScript(programUnderTest(), {L"/S /A", true});
+        EXPECT_FALSE(run.showedWindow);
+        EXPECT_EQ(run.exitCode, 5u);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, lines(withFullStop(texts::cannotCreateFile(
+                                        game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION))) +
+                                    L"\r\n"));
+    }
+    protection.reset();
+    EXPECT_EQ(game.contents(), before);
 }
 
 // A launcher that puts version A in place before every start of the game:
