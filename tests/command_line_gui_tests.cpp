@@ -73,7 +73,8 @@ TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
         expectErrorBox(program.readAndDismissBox(), L"Type de données incorrect pour 'et_pos'");
         EXPECT_EQ(program.exitCode(), 1u);
     }
-    // The game running: the error box, then exit 1.
+    // A file held for good: the error box once the waits are over, then
+    // exit 5, a file in use.
     {
         deleteSettings();
         FileHolder gameRunning(game / L"ET.exe");
@@ -82,7 +83,7 @@ TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
         EXPECT_TRUE(startsWith(box.text, L"Impossible de créer le fichier \"" + game / L"ET.exe"))
             << narrow(box.text);
         EXPECT_TRUE(box.hasIcon);
-        EXPECT_EQ(program.exitCode(), 1u);
+        EXPECT_EQ(program.exitCode(), 5u);
     }
     expectGameUntouched();
 }

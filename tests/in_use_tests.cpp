@@ -31,31 +31,6 @@ namespace {
 
 using Files = std::map<std::wstring, std::vector<std::byte>>;
 
-// Counts the pauses between tries; sleeps through them only when told, so
-// that a hold that never ends costs no time.
-class CountedPauses {
-public:
-    explicit CountedPauses(bool sleep = false)
-    {
-        count = 0;
-        total = 0;
-        sleeping = sleep;
-        seams::waitBeforeRetry = [](DWORD milliseconds) {
-            ++count;
-            total += milliseconds;
-            if (sleeping)
-                ::Sleep(milliseconds);
-        };
-    }
-    CountedPauses(const CountedPauses&) = delete;
-    CountedPauses& operator=(const CountedPauses&) = delete;
-    ~CountedPauses() { seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); }; }
-
-    static inline int count = 0;
-    static inline DWORD total = 0;
-    static inline bool sleeping = false;
-};
-
 // A handle on the file that shares reading and writing but not deletion, as
 // a scanner or a sync agent opens a new executable.
 unique_hfile holdOpen(const std::wstring& path)
@@ -117,54 +92,6 @@ TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
         EXPECT_EQ(failure.text, L"(no failure)");
         EXPECT_GT(CountedPauses::count, 0) << "the hold was met";
         expectVersionB();
-    }
-}
-
-// In use when the switch looks at it: a hold that outlasts the pauses, or a
-// running program's image, told at once. Either way nothing is written, and
-// no administrator is offered.
-TEST_F(InUseTest, FileInUseAtTheLookWritesNothing)
-{
-    enum class Hold { Handle, RunningProgram };
-    struct Case {
-        const char* what;
-        const wchar_t* file;
-        Hold hold;
-        bool waited;
-    };
-    const Case cases[] = {
-        {"server held", L"ETDED.exe", Hold::Handle, true},
-        {"client held", L"ET.exe", Hold::Handle, true},
-        {"server running", L"ETDED.exe", Hold::RunningProgram, false},
-        {"game running", L"ET.exe", Hold::RunningProgram, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        startWith(oldClient, oldServer);
-        if (c.hold == Hold::RunningProgram)
-            writeFile(game / c.file, programBytes());
-        const Files before = game.contents();
-        Failure failure;
-        const CountedPauses pauses;
-        {
-            std::optional<RunningImage> running;
-            unique_hfile handle;
-            if (c.hold == Hold::RunningProgram)
-                running.emplace(game / c.file);
-            else
-                handle = holdOpen(game / c.file);
-            failure = install(false);
-        }
-        EXPECT_EQ(failure.text, texts::cannotCreateFile(game / c.file,
-                                                        systemErrorText(ERROR_SHARING_VIOLATION)));
-        EXPECT_TRUE(failure.inUse);
-        if (c.waited) {
-            EXPECT_GE(CountedPauses::total, 4500u) << "about 5 s of pauses before giving up";
-            EXPECT_LE(CountedPauses::total, 6000u);
-        } else {
-            EXPECT_EQ(CountedPauses::count, 0) << "a running program is told at once";
-        }
-        EXPECT_EQ(game.contents(), before);
     }
 }
 

@@ -117,7 +117,8 @@ Failure failureOfInstalling(bool isVersionA, FakePrompts& prompts)
 
 // Both files are looked at before either is written: whichever of them
 // cannot be replaced, the switch fails with the folder as it was (no new
-// client, no backup), and the failure says the file is in use or read-only,
+// client, no backup), and the failure says the file is in use (a running
+// program at once, a hold once about 5 s of pauses are over) or read-only,
 // never that the folder wants an administrator.
 TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
 {
@@ -134,6 +135,8 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
         {"client held open", L"ET.exe", Hold::OpenHandle, ERROR_SHARING_VIOLATION},
         {"server read-only", L"ETDED.exe", Hold::ReadOnly, ERROR_ACCESS_DENIED},
     };
+    // A hold that never ends: its pauses are counted, not slept.
+    const CountedPauses pauses;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::wstring& name : game.entries())
@@ -160,15 +163,20 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
                 ASSERT_TRUE(::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_READONLY));
                 break;
             }
-            // The hold never ends: its pauses are counted, not slept.
-            seams::waitBeforeRetry = [](DWORD) {};
+            CountedPauses::count = 0;
+            CountedPauses::total = 0;
             failure = failureOfInstalling(false, prompts);
-            seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
         }
         ::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(failure.text, texts::cannotCreateFile(game / c.file, systemErrorText(c.systemError)));
         EXPECT_FALSE(failure.accessDenied) << "an administrator would meet the same refusal";
         EXPECT_EQ(failure.inUse, c.hold != Hold::ReadOnly);
+        if (c.hold == Hold::OpenHandle) {
+            EXPECT_GE(CountedPauses::total, 4500u) << "about 5 s of pauses before giving up";
+            EXPECT_LE(CountedPauses::total, 6000u);
+        } else {
+            EXPECT_EQ(CountedPauses::count, 0) << "told at once, without the pauses";
+        }
         EXPECT_EQ(game.contents(), before);
         EXPECT_TRUE(prompts.messages.empty());
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "error.h"
+#include "refused_file.h"
 #include "unique.h"
 
 #include <windows.h>
@@ -156,6 +157,34 @@ public:
 
 private:
     unique_handle process_;
+};
+
+// Counts the pauses between tries; sleeps through them only when told, so
+// that a hold that never ends costs no time.
+class CountedPauses {
+public:
+    explicit CountedPauses(bool sleep = false)
+    {
+        count = 0;
+        total = 0;
+        sleeping = sleep;
+        seams::waitBeforeRetry = [](DWORD milliseconds) {
+            ++count;
+            total += milliseconds;
+            if (sleeping)
+                ::Sleep(milliseconds);
+        };
+    }
+    CountedPauses(const CountedPauses&) = delete;
+    CountedPauses& operator=(const CountedPauses&) = delete;
+    ~CountedPauses()
+    {
+        seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+    }
+
+    static inline int count = 0;
+    static inline DWORD total = 0;
+    static inline bool sleeping = false;
 };
 
 std::string narrow(const std::wstring& text);
