@@ -2,6 +2,7 @@
 // every outcome, "/V" with and without it, read from the redirected
 // standard output and error and the exit code, with nobody to click.
 #include "command_line.h"
+#include "error.h"
 #include "game_folder.h"
 #include "gui_fixture.h"
 #include "protected_folder.h"
@@ -138,6 +139,23 @@ TEST_F(ScriptTest, TwoSwitchesAtOnceLeaveOneVersion)
                           contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
         EXPECT_TRUE(allA || allB) << "a mixed pair";
     }
+}
+
+// The server running: in use, at once, with nothing written.
+TEST_F(ScriptTest, RunningServerIsInUse)
+{
+    writeFile(game / L"ETDED.exe", programBytes());
+    const auto before = game.contents();
+    {
+        const RunningImage server(game / L"ETDED.exe");
+        const ScriptedRun run = runAsScript(programUnderTest(), {L"/S /B " + quotedGame(), true});
+        EXPECT_FALSE(run.showedWindow);
+        EXPECT_EQ(run.exitCode, 5u);
+        EXPECT_EQ(run.errors, lines(withFullStop(texts::cannotCreateFile(
+                                        game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION))) +
+                                    L"\r\n"));
+    }
+    EXPECT_EQ(game.contents(), before);
 }
 
 // A scheduled task or a tool that passes no handles at all: nothing to write
