@@ -1,5 +1,6 @@
 #include "install.h"
 
+#include "find_game.h"
 #include "game_folder.h"
 #include "payload.h"
 #include "prompts.h"
@@ -32,7 +33,8 @@ struct Releases {
 
 bool installVersion(bool isVersionA, Prompts& prompts)
 {
-    if (GameFolder.empty()) {
+    // Found where its installer put it, and accepted: installed there.
+    if (GameFolder.empty() && !adoptFoundGame(prompts)) {
         prompts.showMessage(texts::kNotConfigured);
         configureGameFolder(prompts);
         return false;

@@ -79,6 +79,8 @@ HWND fileNameEdit(HWND dialog)
     return ::GetDlgItem(dialog, kFileNameEdit);
 }
 
+bool isToolTip(HWND window) { return windowClass(window) == L"tooltips_class32"; }
+
 bool isFileDialog(HWND window)
 {
     return windowClass(window) == L"#32770" && fileNameEdit(window);
@@ -347,6 +349,47 @@ void RunningProgram::cancelFileDialog()
     const HWND dialog = fileDialog();
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     waitUntilGone(dialog, "the file dialog to close");
+}
+
+void RunningProgram::acceptFileDialog()
+{
+    const HWND dialog = fileDialog();
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    waitUntilGone(dialog, "the file dialog to close");
+}
+
+HWND RunningProgram::toolTip()
+{
+    // Hidden most of the time: looked for among all the program's windows.
+    return waitFor(
+        [&]() -> HWND {
+            Children all;
+            ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
+            for (HWND window : all.windows) {
+                DWORD processId = 0;
+                ::GetWindowThreadProcessId(window, &processId);
+                if (processId == processId_ && isToolTip(window))
+                    return window;
+            }
+            return nullptr;
+        },
+        "the tool tip window");
+}
+
+std::wstring RunningProgram::toolTipOver(HWND control)
+{
+    // From outside: the tip then shown is the control's, not one left up
+    // from the previous control.
+    const HWND tip = toolTip();
+    RECT window{};
+    ::GetWindowRect(mainWindow(), &window);
+    ::SetCursorPos(window.right + 40, window.bottom + 40);
+    waitFor([&] { return !::IsWindowVisible(tip); }, "the tool tip to hide");
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    waitFor([&] { return ::IsWindowVisible(tip) != FALSE; }, "the tool tip to show");
+    return windowText(tip);
 }
 
 LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect)
