@@ -378,18 +378,27 @@ HWND RunningProgram::toolTip()
 
 std::wstring RunningProgram::toolTipOver(HWND control)
 {
-    // From outside: the tip then shown is the control's, not one left up
-    // from the previous control.
     const HWND tip = toolTip();
     RECT window{};
     ::GetWindowRect(mainWindow(), &window);
-    ::SetCursorPos(window.right + 40, window.bottom + 40);
-    waitFor([&] { return !::IsWindowVisible(tip); }, "the tool tip to hide");
     RECT rect{};
     ::GetWindowRect(control, &rect);
-    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    waitFor([&] { return ::IsWindowVisible(tip) != FALSE; }, "the tool tip to show");
-    return windowText(tip);
+    // Hovered again and again, as a player would, until the tip shows: a
+    // move that came before the program had set its tool tip up went by
+    // unseen. Each time from outside the window, so that the tip then shown
+    // is the control's, not one left up from another control.
+    const DWORD started = ::GetTickCount();
+    do {
+        ::SetCursorPos(window.right + 40, window.bottom + 40);
+        waitFor([&] { return !::IsWindowVisible(tip); }, "the tool tip to hide");
+        ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        // Well beyond the system's delay before a tip shows (half a second).
+        for (int poll = 0; poll < 300 && !::IsWindowVisible(tip); ++poll)
+            ::Sleep(10);
+        if (::IsWindowVisible(tip))
+            return windowText(tip);
+    } while (::GetTickCount() - started < bounds::kStepMs);
+    throw std::runtime_error("timed out waiting for the tool tip to show");
 }
 
 LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect)

@@ -42,13 +42,21 @@ std::vector<std::string> batchExamples()
     return examples;
 }
 
-// Runs a Linux command of the prefix's own machine (Wine starts it); bounded.
+// Runs a Linux command on the prefix's machine (Wine starts it), bounded.
+// Wine reports no useful exit code for it: callers check its effect.
 void runUnix(const std::wstring& script, const std::wstring& argument)
 {
-    const std::wstring commandLine = L"/bin/sh -c " + quoteArgument(script) + L" sh " +
-                                     quoteArgument(argument);
-    const RunResult run = runAndCapture(commandLine);
-    (void)run;  // Wine reports no useful code here: the effect is checked
+    std::wstring commandLine = L"/bin/sh -c " + quoteArgument(script) + L" sh " +
+                               quoteArgument(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot start /bin/sh");
+    const unique_handle process(info.hProcess);
+    ::CloseHandle(info.hThread);
+    ::WaitForSingleObject(process.get(), bounds::kStepMs);
 }
 
 // The folder's Linux path, as Wine maps it.
@@ -74,12 +82,17 @@ public:
         if (::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR)
             throw std::runtime_error("this prefix has a D: drive already");
         runUnix(L"ln -sfn \"$1\" \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", unixPath(folder));
-        if (!eventually([] { return ::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR; }))
+        if (!eventually([] { return ::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR; })) {
+            remove();
             throw std::runtime_error("the D: drive could not be made");
+        }
     }
     DriveD(const DriveD&) = delete;
     DriveD& operator=(const DriveD&) = delete;
-    ~DriveD() { runUnix(L"rm -f \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", L""); }
+    ~DriveD() { remove(); }
+
+private:
+    static void remove() { runUnix(L"rm -f \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", L""); }
 };
 
 // "cmd /c exemple.bat" in the folder: the batch file's exit code.
