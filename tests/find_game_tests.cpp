@@ -58,12 +58,16 @@ TEST_F(FindGameTest, FirstFolderHoldingTheGameInOrder)
         {"the key wins over a folder", Key::Installed, true, true, Found::Installed},
         {"a key without the game: the folders", Key::Empty, false, true, Found::Native},
     };
-    ASSERT_NE(programFilesFolder(true), programFilesFolder(false)) << "a 64-bit Windows is needed";
+    // A 32-bit Windows has one Program Files folder and one registry view:
+    // there the two folders' cases are the same, and the other view's is none.
+    const bool is64BitWindows = programFilesFolder(true) != programFilesFolder(false);
     const ScratchDir withFolder(L"kestrune-dossier-et");
     ASSERT_TRUE(::CreateDirectoryW((withFolder / L"ET.exe").c_str(), nullptr));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.key == Key::OtherView && !is64BitWindows)
+            continue;
         std::optional<GameInstallerKey> key;
         switch (c.key) {
         case Key::None: break;
