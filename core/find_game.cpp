@@ -65,11 +65,12 @@ bool holdsGame(const std::wstring& folder)
 
 std::wstring findGame()
 {
-    // Windows' own record of its Program Files folders, from the 64-bit
-    // view: on a 64-bit Windows the 32-bit one is "ProgramFilesDir (x86)"
-    // there, while the 32-bit view (and a 32-bit process's environment)
-    // would name only that one. A 32-bit Windows has no such view and no
-    // "(x86)" folder: its one folder is both.
+    // Windows' own record of its Program Files folders, read in the 64-bit
+    // view: there a 64-bit Windows names both, the native one
+    // "ProgramFilesDir" and the 32-bit one "ProgramFilesDir (x86)", whereas
+    // the 32-bit view (like a 32-bit process's %ProgramFiles%) calls the
+    // 32-bit one "ProgramFilesDir". A 32-bit Windows has one view and one
+    // folder, without "(x86)": that folder is both.
     const std::optional<std::wstring> native =
         machineString(kWindowsKey, L"ProgramFilesDir", KEY_WOW64_64KEY);
     std::optional<std::wstring> x86 =
@@ -82,7 +83,7 @@ std::wstring findGame()
         x86 ? std::optional(inside(asStored(*x86), kGameFolderName)) : std::nullopt,
         native ? std::optional(inside(asStored(*native), kGameFolderName)) : std::nullopt,
     };
-    for (std::optional<std::wstring>& candidate : candidates) {
+    for (const std::optional<std::wstring>& candidate : candidates) {
         if (candidate && holdsGame(asStored(*candidate)))
             return asStored(*candidate);
     }
