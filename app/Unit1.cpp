@@ -177,6 +177,8 @@ void TForm1::layOut(UINT dpi)
         ::SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (toolTip_)
+        toolTip_->setFont(font.get());
     // The controls have let go of the old font: it can go now.
     font_ = std::move(font);
     ::InvalidateRect(window_, nullptr, TRUE);
@@ -218,10 +220,15 @@ void TForm1::Close() { ::DestroyWindow(window_); }
 void TForm1::Button1Click(TForm1*)
 {
     configureGameFolder(*this);
+    showGameFolder();
     showInstalledVersion();
 }
 
-void TForm1::FormCreate(TForm1*) { loadGameFolder(); }
+void TForm1::FormCreate(TForm1*)
+{
+    ensureSettingsKey();
+    loadGameFolder();
+}
 
 void TForm1::Button2Click(TForm1*) { chooseVersion(true); }
 
@@ -241,13 +248,16 @@ void TForm1::chooseVersion(bool isVersionA)
     try {
         done = versionA(isVersionA);
     } catch (...) {
+        showGameFolder();  // the found game's folder may have been stored
         showInstalledVersion();
         throw;
     }
-    if (done)
+    if (done) {
         Close();
-    else
+    } else {
+        showGameFolder();
         showInstalledVersion();
+    }
 }
 
 void TForm1::showInstalledVersion()
@@ -259,11 +269,22 @@ void TForm1::showInstalledVersion()
                                                                : texts::kButtonVersionB);
 }
 
+void TForm1::showGameFolder()
+{
+    if (toolTip_)
+        toolTip_->setText(texts::gameFolderTip(GameFolder));
+}
+
 void TForm1::Button4Click(TForm1*) { showMessage(texts::kUsageHint); }
 
 void TForm1::showMessage(const std::wstring& text) { application_.showMessage(text); }
 
-std::optional<std::wstring> TForm1::chooseFile() { return OpenDialog1.Execute(window_); }
+std::optional<std::wstring> TForm1::chooseFile(const std::wstring& startFolder)
+{
+    return OpenDialog1.Execute(window_, startFolder);
+}
+
+bool TForm1::askYesNo(const std::wstring& text) { return application_.askYesNo(text); }
 
 LRESULT CALLBACK TForm1::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -311,6 +332,15 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kLookAtFolder:
         ::UpdateWindow(window_);  // painted first: the look may read 2 MB
         showInstalledVersion();
+        try {
+            toolTip_.emplace(window_, std::initializer_list<HWND>{Button2, Button3, Button1},
+                             font_.get());
+        } catch (const Error&) {
+            // Without COMCTL32's tool tips the window works as before; a box
+            // at every start would say less than the missing tip.
+            return 0;
+        }
+        showGameFolder();
         return 0;
     case WM_ACTIVATE:
         onActivate(wParam);

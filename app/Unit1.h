@@ -1,6 +1,7 @@
 // The main window: two labels, four buttons and the file-open dialog.
 #pragma once
 
+#include "folder_tool_tip.h"
 #include "open_dialog.h"
 #include "prompts.h"
 #include "unique.h"
@@ -45,7 +46,8 @@ public:
 
     // Prompts
     void showMessage(const std::wstring& text) override;
-    std::optional<std::wstring> chooseFile() override;
+    std::optional<std::wstring> chooseFile(const std::wstring& startFolder) override;
+    bool askYesNo(const std::wstring& text) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -58,12 +60,15 @@ private:
     void chooseVersion(bool isVersionA);
     // Marks the version button of the version the folder holds, if any.
     void showInstalledVersion();
+    // The folder a click writes into, in the buttons' tool tip.
+    void showGameFolder();
     void onCommand(HWND control);
     void onActivate(WPARAM wParam);
 
     TApplication& application_;
     HWND window_ = nullptr;
     unique_hfont font_;
+    std::optional<FolderToolTip> toolTip_;
     HWND savedFocus_ = nullptr;
 };
 

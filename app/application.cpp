@@ -152,6 +152,11 @@ bool TApplication::askRetryAsAdministrator(const std::wstring& failure)
                     MB_YESNO | MB_ICONERROR | MB_DEFBUTTON1) == IDYES;
 }
 
+bool TApplication::askYesNo(const std::wstring& text)
+{
+    return modalBox(text, MB_YESNO | MB_DEFBUTTON1) == IDYES;
+}
+
 void TApplication::run(HWND mainWindow)
 {
     mainWindow_ = mainWindow;

@@ -31,6 +31,9 @@ public:
     // (the default) or No.
     bool askRetryAsAdministrator(const std::wstring& failure) override;
 
+    // A question, without an icon: Yes (the default) or No.
+    bool askYesNo(const std::wstring& text);
+
     // Shows the main window and runs the message loop until it is destroyed.
     void run(HWND mainWindow);
 

@@ -10,6 +10,7 @@
 #include "game_folder.h"
 #include "internal_failure.h"
 #include "run_command_line.h"
+#include "unattended.h"
 
 #include <windows.h>
 
@@ -22,8 +23,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     endInternalFailuresQuietly();
 
     // Split by the C runtime with Windows' own rules; no SHELL32 at start.
-    const CommandLine command =
+    CommandLine command =
         parseCommandLine({__wargv + 1, static_cast<size_t>(__argc > 1 ? __argc - 1 : 0)});
+    // Where nobody can see a box (a task run whether the user is logged on
+    // or not, a service), every run is silent: one would wait for ever. The
+    // window itself then has nothing to do and says what a script must give.
+    if (nobodyCanAnswer())
+        command.silent = true;
     if (command.silent)
         return static_cast<int>(runSilently(command));  // not even the application's window
     TApplication application(instance);

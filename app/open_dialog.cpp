@@ -9,7 +9,7 @@
 
 namespace kestrune {
 
-std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
+std::optional<std::wstring> TOpenDialog::Execute(HWND owner, const std::wstring& startFolder)
 {
     // COMDLG32 brings the shell and its controls with it; loaded when the
     // dialog is first wanted, it no longer slows every start.
@@ -20,7 +20,9 @@ std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
 
     // Room for the longest path Windows knows, not just MAX_PATH.
     std::vector<wchar_t> file(32768, L'\0');
-    fileName_.copy(file.data(), file.size() - 1);
+    // The game's file proposed, so that one click on "Ouvrir" confirms the
+    // folder the dialog opens in.
+    (fileName_.empty() ? std::wstring(L"ET.exe") : fileName_).copy(file.data(), file.size() - 1);
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -29,6 +31,7 @@ std::optional<std::wstring> TOpenDialog::Execute(HWND owner)
     dialog.nFilterIndex = filterIndex_;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
     // Only an existing file will do: the folder of a mistyped name would be
     // stored and the game written into it. The system warns and keeps the
     // dialog open. Our current folder stays where it was, out of the game's.

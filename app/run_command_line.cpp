@@ -20,10 +20,11 @@ class CommandLinePrompts final : public Prompts {
 public:
     explicit CommandLinePrompts(TApplication& application) : application_(application) {}
     void showMessage(const std::wstring& text) override { application_.showMessage(text); }
-    std::optional<std::wstring> chooseFile() override
+    std::optional<std::wstring> chooseFile(const std::wstring& startFolder) override
     {
-        return dialog_.Execute(application_.handle());
+        return dialog_.Execute(application_.handle(), startFolder);
     }
+    bool askYesNo(const std::wstring& text) override { return application_.askYesNo(text); }
 
 private:
     TApplication& application_;
@@ -41,8 +42,9 @@ DWORD runCommandLine(const CommandLine& command, TApplication& application)
 DWORD runSilently(const CommandLine& command)
 {
     // Nor any of the system's own boxes: a folder on a drive with no disk in
-    // it would otherwise have Windows ask for one, and wait.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // it would otherwise have Windows ask for one, and wait; a crash would
+    // wait on Windows' box saying the program stopped working.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
     SilentRun silent;
     return runCommandLine(command, silent, silent);
 }
@@ -50,7 +52,9 @@ DWORD runSilently(const CommandLine& command)
 DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
 {
     switch (command.mode) {
-    case CommandLine::Mode::Window:  // the entry's, never given here: no action to guess
+    // The window, where nobody can see it (no visible window station): no
+    // action to guess, and a script is told what it should have said.
+    case CommandLine::Mode::Window:
     case CommandLine::Mode::Invalid:
         // Nothing read or written for a command line we do not understand.
         boxes.showError(texts::kBadCommandLine);

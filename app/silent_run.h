@@ -19,7 +19,10 @@ public:
     // Never shows the dialog: nobody would answer it. The command line
     // reports "not configured" before it could be asked for; this stays as
     // the safety net that keeps a silent run from ever waiting.
-    std::optional<std::wstring> chooseFile() override { return std::nullopt; }
+    std::optional<std::wstring> chooseFile(const std::wstring&) override { return std::nullopt; }
+    // No: nothing is ever stored without a person to confirm it. The
+    // command line reports "not configured" before it could be asked.
+    bool askYesNo(const std::wstring&) override { return false; }
 };
 
 }  // namespace kestrune

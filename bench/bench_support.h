@@ -34,11 +34,12 @@ public:
     std::vector<std::wstring> messages;
     int dialogs = 0;
     void showMessage(const std::wstring& text) override { messages.push_back(text); }
-    std::optional<std::wstring> chooseFile() override
+    std::optional<std::wstring> chooseFile(const std::wstring&) override
     {
         ++dialogs;
         return std::nullopt;
     }
+    bool askYesNo(const std::wstring&) override { return false; }
 };
 
 // A folder of this process under %TEMP%, and its removal with the files the

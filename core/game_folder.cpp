@@ -1,13 +1,13 @@
 #include "game_folder.h"
 
 #include "error.h"
+#include "find_game.h"
 #include "prompts.h"
+#include "registry_string.h"
 #include "texts.h"
 #include "unique.h"
 
 #include <windows.h>
-
-#include <vector>
 
 namespace kestrune {
 
@@ -17,7 +17,7 @@ namespace {
 
 // Opens the settings key, creating it when missing. An empty owner means the
 // key could not be opened; callers decide whether that is worth reporting.
-unique_hkey openSettingsKey()
+unique_hkey createSettingsKey()
 {
     unique_hkey key;
     const LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr,
@@ -43,43 +43,30 @@ std::wstring ExtractFileDir(std::wstring_view fileName)
     return std::wstring(fileName.substr(0, length));
 }
 
+void ensureSettingsKey()
+{
+    // Whether it could be made or not, the window starts: a key that cannot
+    // be written is reported when a folder is stored.
+    createSettingsKey();
+}
+
 void loadGameFolder()
 {
     GameFolder.clear();
-    const unique_hkey key = openSettingsKey();
-    // A key that could not be opened reads as "no value": not configured.
-    if (!key)
+    // Read only: looking at the setting must never write the registry, and
+    // a key the player may read but not write still gives its folder.
+    unique_hkey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+        // A key that could not be opened reads as "no value": not configured.
+        key.release();
         return;
-
-    DWORD type = 0;
-    DWORD size = 0;
-    LSTATUS status = ::RegQueryValueExW(key.get(), kGameFolderValue, nullptr, &type, nullptr, &size);
-    if (status == ERROR_FILE_NOT_FOUND)
-        return;
-    if (status != ERROR_SUCCESS)
-        throw Error(texts::registryGetFailed(kGameFolderValue));
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw Error(texts::registryWrongType(kGameFolderValue));
-
-    std::vector<wchar_t> data;
-    do {
-        // Room for an odd byte count and a terminator the data may lack.
-        data.assign(size / sizeof(wchar_t) + 2, L'\0');
-        size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
-        status = ::RegQueryValueExW(key.get(), kGameFolderValue, nullptr, &type,
-                                    reinterpret_cast<BYTE*>(data.data()), &size);
-    } while (status == ERROR_MORE_DATA);
-    if (status != ERROR_SUCCESS)
-        throw Error(texts::registryGetFailed(kGameFolderValue));
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw Error(texts::registryWrongType(kGameFolderValue));
-    // Taken as stored up to the first NUL; an expandable string stays unexpanded.
-    GameFolder = data.data();
+    }
+    GameFolder = readRegistryString(key.get(), kGameFolderValue).value_or(std::wstring());
 }
 
 void storeGameFolder(const std::wstring& folder)
 {
-    const unique_hkey key = openSettingsKey();
+    const unique_hkey key = createSettingsKey();
     const DWORD bytes = static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t));
     if (!key || ::RegSetValueExW(key.get(), kGameFolderValue, 0, REG_SZ,
                                  reinterpret_cast<const BYTE*>(folder.c_str()),
@@ -90,10 +77,15 @@ void storeGameFolder(const std::wstring& folder)
 void configureGameFolder(Prompts& prompts)
 {
     prompts.showMessage(texts::kChooseGameExe);
-    const std::optional<std::wstring> chosen = prompts.chooseFile();
+    const std::optional<std::wstring> chosen =
+        prompts.chooseFile(GameFolder.empty() ? findGame() : GameFolder);
     if (!chosen)
         return;
-    std::wstring folder = ExtractFileDir(*chosen);
+    adoptGameFolder(ExtractFileDir(*chosen));
+}
+
+void adoptGameFolder(std::wstring folder)
+{
     storeGameFolder(folder);
     GameFolder = std::move(folder);
 }

@@ -19,14 +19,24 @@ inline constexpr wchar_t kGameFolderValue[] = L"et_pos";
 // C:\ET.exe gives C:\ (a root keeps its backslash), ET.exe gives "".
 std::wstring ExtractFileDir(std::wstring_view fileName);
 
-// Loads GameFolder from the registry, creating the (empty) key on first start.
+// Creates the (empty) settings key when missing, as the window's start has
+// always done; nothing else creates it.
+void ensureSettingsKey();
+
+// Loads GameFolder from the registry, opened for reading only: no key, no
+// value or a key that cannot be opened means "not configured".
 void loadGameFolder();
 
 // Writes the folder to the registry; throws when it cannot.
 void storeGameFolder(const std::wstring& folder);
 
-// Asks the user for the game's ET.exe and remembers its folder. A cancelled
+// Asks the user for the game's ET.exe and remembers its folder. The dialog
+// starts in the stored folder, else where the game was found. A cancelled
 // dialog changes nothing; a failed registry write leaves GameFolder as it was.
 void configureGameFolder(Prompts& prompts);
+
+// Stores the folder, then makes it the one in use: what choosing it in the
+// dialog does, with the same failures.
+void adoptGameFolder(std::wstring folder);
 
 }  // namespace kestrune

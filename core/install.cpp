@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "file_identity.h"
+#include "find_game.h"
 #include "folder_lock.h"
 #include "game_folder.h"
 #include "payload.h"
@@ -112,7 +113,8 @@ std::wstring switchPair(bool isVersionA)
 
 bool installVersion(bool isVersionA, Prompts& prompts)
 {
-    if (GameFolder.empty()) {
+    // Found where its installer put it, and accepted: installed there.
+    if (GameFolder.empty() && !adoptFoundGame(prompts)) {
         prompts.showMessage(texts::kNotConfigured);
         configureGameFolder(prompts);
         return false;

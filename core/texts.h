@@ -81,6 +81,19 @@ inline constexpr wchar_t kNoVersionInstalled[] =
 inline constexpr wchar_t kSilentVersionA[] = L"A";
 inline constexpr wchar_t kSilentVersionB[] = L"B";
 inline constexpr wchar_t kSilentNoVersion[] = L"aucune";
+// The game found where its installer put it, on a first start.
+inline std::wstring foundGame(std::wstring_view folder)
+{
+    return L"Le jeu a été trouvé dans « " + std::wstring(folder) + L" ». Utiliser ce dossier ?";
+}
+
+// The version buttons' and "Configurer"'s tool tip: where a click writes.
+inline std::wstring gameFolderTip(std::wstring_view folder)
+{
+    return L"Dossier du jeu : " + (folder.empty() ? std::wstring(L"pas encore choisi")
+                                                   : std::wstring(folder));
+}
+
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace kestrune::test {
 namespace {
@@ -21,13 +22,16 @@ protected:
     void TearDown() override { deleteSettings(); }
 };
 
-TEST_F(GameFolderTest, FirstStartCreatesTheKeyAndNoValue)
+// Reading the setting writes nothing: only the window's start makes the key.
+TEST_F(GameFolderTest, LoadingCreatesNothingTheWindowsStartCreatesTheKey)
 {
     ASSERT_FALSE(settingsKeyExists());
     loadGameFolder();
     EXPECT_TRUE(GameFolder.empty());
-    ASSERT_TRUE(settingsKeyExists());
+    EXPECT_FALSE(settingsKeyExists());
 
+    ensureSettingsKey();
+    ASSERT_TRUE(settingsKeyExists());
     unique_hkey key;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()), ERROR_SUCCESS);
     DWORD values = 99;
@@ -37,6 +41,39 @@ TEST_F(GameFolderTest, FirstStartCreatesTheKeyAndNoValue)
               ERROR_SUCCESS);
     EXPECT_EQ(values, 0u);
     EXPECT_EQ(subkeys, 0u);
+}
+
+// A key the player may read but not write (set so by an administrator, or
+// by another account's program) still gives its folder.
+TEST_F(GameFolderTest, ReadOnlyKeyStillGivesItsFolder)
+{
+    storeGameFolder(L"D:\\Jeux\\ET");
+    // The owner may always set the rights: they are given back at the end,
+    // whatever happens, or the key could not be deleted.
+    const auto setAccess = [](const wchar_t* descriptor) {
+        PSECURITY_DESCRIPTOR security = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                                   &security, nullptr))
+            return false;
+        unique_hkey key;
+        const bool set =
+            ::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS &&
+            ::RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, security) == ERROR_SUCCESS;
+        ::LocalFree(security);
+        return set;
+    };
+    struct FullAccessAgain {
+        decltype(setAccess)& set;
+        ~FullAccessAgain() { set(L"D:P(A;;KA;;;WD)"); }
+    } fullAccessAgain{setAccess};
+    ASSERT_TRUE(setAccess(L"D:P(A;;KR;;;WD)"));  // reading only, for everyone
+    unique_hkey writable;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, writable.put()),
+              ERROR_ACCESS_DENIED)
+        << "the system let the key be written: this case would show nothing";
+
+    loadGameFolder();
+    EXPECT_EQ(GameFolder, L"D:\\Jeux\\ET");
 }
 
 TEST_F(GameFolderTest, StoredFolderRoundTripsAsPlainString)

@@ -79,6 +79,8 @@ HWND fileNameEdit(HWND dialog)
     return ::GetDlgItem(dialog, kFileNameEdit);
 }
 
+bool isToolTip(HWND window) { return windowClass(window) == L"tooltips_class32"; }
+
 bool isFileDialog(HWND window)
 {
     return windowClass(window) == L"#32770" && fileNameEdit(window);
@@ -347,6 +349,56 @@ void RunningProgram::cancelFileDialog()
     const HWND dialog = fileDialog();
     ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     waitUntilGone(dialog, "the file dialog to close");
+}
+
+void RunningProgram::acceptFileDialog()
+{
+    const HWND dialog = fileDialog();
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    waitUntilGone(dialog, "the file dialog to close");
+}
+
+HWND RunningProgram::toolTip()
+{
+    // Hidden most of the time: looked for among all the program's windows.
+    return waitFor(
+        [&]() -> HWND {
+            Children all;
+            ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
+            for (HWND window : all.windows) {
+                DWORD processId = 0;
+                ::GetWindowThreadProcessId(window, &processId);
+                if (processId == processId_ && isToolTip(window))
+                    return window;
+            }
+            return nullptr;
+        },
+        "the tool tip window");
+}
+
+std::wstring RunningProgram::toolTipOver(HWND control)
+{
+    const HWND tip = toolTip();
+    RECT window{};
+    ::GetWindowRect(mainWindow(), &window);
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    // Hovered again and again, as a player would, until the tip shows: a
+    // move that came before the program had set its tool tip up went by
+    // unseen. Each time from outside the window, so that the tip then shown
+    // is the control's, not one left up from another control.
+    const DWORD started = ::GetTickCount();
+    do {
+        ::SetCursorPos(window.right + 40, window.bottom + 40);
+        waitFor([&] { return !::IsWindowVisible(tip); }, "the tool tip to hide");
+        ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        // Well beyond the system's delay before a tip shows (half a second).
+        for (int poll = 0; poll < 300 && !::IsWindowVisible(tip); ++poll)
+            ::Sleep(10);
+        if (::IsWindowVisible(tip))
+            return windowText(tip);
+    } while (::GetTickCount() - started < bounds::kStepMs);
+    throw std::runtime_error("timed out waiting for the tool tip to show");
 }
 
 LRESULT RunningProgram::sendWithRect(HWND window, UINT message, WPARAM wParam, const RECT& rect)

@@ -82,6 +82,15 @@ public:
     // The same, and waits until the dialog has taken the name and closed.
     void confirmFileDialog(const std::wstring& fileName);
     void cancelFileDialog();
+    // Presses the dialog's OK on the name it proposes, untouched, and waits
+    // until it has taken it and closed.
+    void acceptFileDialog();
+
+    // Moves the pointer off the program's windows, then onto the control, as
+    // a player hovers it; the text of the tool tip then shown.
+    std::wstring toolTipOver(HWND control);
+    // The program's tool tip window, shown or not (waits until it exists).
+    HWND toolTip();
 
     // Sends a message whose lParam points to a rectangle, as Windows sends
     // WM_DPICHANGED: the rectangle lies in memory mapped into the program.

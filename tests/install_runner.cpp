@@ -22,7 +22,8 @@ namespace {
 class SilentPrompts final : public kestrune::Prompts {
 public:
     void showMessage(const std::wstring&) override {}
-    std::optional<std::wstring> chooseFile() override { return std::nullopt; }
+    std::optional<std::wstring> chooseFile(const std::wstring&) override { return std::nullopt; }
+    bool askYesNo(const std::wstring&) override { return false; }
 };
 
 BOOL WINAPI refuseHardLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)

@@ -268,6 +268,8 @@ TEST_F(ScriptTest, InstalledVersionIsReported)
     }
 }
 
+// On a machine where the program never ran: the question reads, and writes
+// nothing, not even the settings key.
 TEST_F(ScriptTest, InstalledVersionOfNoFolder)
 {
     const ScriptedRun silent = runAsScript(programUnderTest(), {L"/V /S"});
@@ -275,12 +277,18 @@ TEST_F(ScriptTest, InstalledVersionOfNoFolder)
     EXPECT_EQ(silent.output, "");
     EXPECT_EQ(silent.errors, "Logiciel pas encore configurer!\r\n");
     EXPECT_EQ(silent.exitCode, 3u);
+    EXPECT_FALSE(settingsKeyExists());
 
     // The box alone: the question asks for no folder to be chosen.
     RunningProgram program(programUnderTest(), {L"/V"});
     expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
     EXPECT_EQ(program.exitCode(), 3u);
+    EXPECT_FALSE(settingsKeyExists());
     expectGameUntouched();
+
+    // Nor does an installation into a folder given.
+    EXPECT_EQ(runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}).exitCode, 0u);
+    EXPECT_FALSE(settingsKeyExists());
 }
 
 // A player's token under UAC, in a game folder that refuses its writes.

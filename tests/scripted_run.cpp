@@ -123,6 +123,34 @@ private:
 
 }  // namespace
 
+HiddenStation::HiddenStation()
+{
+    // A name of this process's own: two runs of the tests never share one.
+    const std::wstring name = L"kestrune-hidden-" + std::to_wstring(::GetCurrentProcessId());
+    station_ = ::CreateWindowStationW(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+    if (!station_)
+        throw std::runtime_error("CreateWindowStationW failed, error " +
+                                 std::to_string(::GetLastError()));
+    // A desktop is made in the process's current station: switched to the
+    // new one for that, and back.
+    const HWINSTA ours = ::GetProcessWindowStation();
+    if (::SetProcessWindowStation(station_)) {
+        desktop_ = ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        ::SetProcessWindowStation(ours);
+    }
+    if (!desktop_) {
+        ::CloseWindowStation(station_);
+        throw std::runtime_error("no desktop in the hidden window station");
+    }
+    desktopName_ = name + L"\\Default";
+}
+
+HiddenStation::~HiddenStation()
+{
+    ::CloseDesktop(desktop_);
+    ::CloseWindowStation(station_);
+}
+
 bool canRedirectToConsole()
 {
     // Whether the test is attached to a console is seen by making a buffer
@@ -169,6 +197,9 @@ ScriptedRun runAsScript(const std::wstring& exe, const Script& script)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = output.childEnd();
     startup.hStdError = errors.childEnd();
+    std::wstring desktop = script.station ? script.station->desktopName() : L"";
+    if (script.station)
+        startup.lpDesktop = desktop.data();
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!script.arguments.empty())
         commandLine += L" " + script.arguments;
@@ -184,7 +215,11 @@ ScriptedRun runAsScript(const std::wstring& exe, const Script& script)
         // stays up far longer than that (and one waiting for a person would
         // also keep the program from ending).
         VisibleWindow search{started.processId};
-        ::EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&search));
+        if (script.station)
+            ::EnumDesktopWindows(script.station->desktop(), findVisibleWindow,
+                                 reinterpret_cast<LPARAM>(&search));
+        else
+            ::EnumWindows(findVisibleWindow, reinterpret_cast<LPARAM>(&search));
         run.showedWindow = run.showedWindow || search.found;
         if (::WaitForSingleObject(process.get(), 10) == WAIT_OBJECT_0)
             break;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -210,6 +212,48 @@ std::optional<std::wstring> storedGameFolderValue()
         return std::nullopt;
     return std::wstring(data);
 }
+
+GameInstallerKey::GameInstallerKey(const std::wstring& installPath, REGSAM view) : view_(view)
+{
+    remove(view);
+    unique_hkey key;
+    const DWORD bytes = static_cast<DWORD>((installPath.size() + 1) * sizeof(wchar_t));
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Activision\\Wolfenstein - Enemy Territory",
+                          0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, key.put(),
+                          nullptr) != ERROR_SUCCESS ||
+        ::RegSetValueExW(key.get(), L"InstallPath", 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(installPath.c_str()), bytes) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write the game's installer key");
+}
+
+void GameInstallerKey::remove(REGSAM view)
+{
+    unique_hkey software;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | view, software.put()) ==
+        ERROR_SUCCESS)
+        ::RegDeleteTreeW(software.get(), L"Activision");
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Activision", view, 0);
+}
+
+std::wstring programFilesFolder(bool x86)
+{
+    wchar_t folder[MAX_PATH];
+    if (::SHGetFolderPathW(nullptr, x86 ? CSIDL_PROGRAM_FILESX86 : CSIDL_PROGRAM_FILES, nullptr,
+                           SHGFP_TYPE_CURRENT, folder) != S_OK)
+        throw std::runtime_error("no Program Files folder");
+    return folder;
+}
+
+GameInProgramFiles::GameInProgramFiles(bool x86)
+    : path_(programFilesFolder(x86) + L"\\Wolfenstein - Enemy Territory")
+{
+    removeTree(path_);
+    if (!::CreateDirectoryW(path_.c_str(), nullptr))
+        throw std::runtime_error("cannot create " + narrow(path_));
+    writeFile(path_ + L"\\ET.exe", filler(100, 0xE7));
+}
+
+GameInProgramFiles::~GameInProgramFiles() { removeTree(path_); }
 
 std::wstring moduleDir()
 {

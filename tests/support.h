@@ -97,6 +97,41 @@ void setRawGameFolderValue(DWORD type, const void* data, DWORD bytes);
 // The stored et_pos string, or nothing when there is no such value.
 std::optional<std::wstring> storedGameFolderValue();
 
+// What the game's installer records: InstallPath under
+// HKLM\SOFTWARE\Activision\Wolfenstein - Enemy Territory, in one view of the
+// registry (the 32-bit one, where its 32-bit installer writes it). The
+// Activision key goes at the end, whatever it held.
+class GameInstallerKey {
+public:
+    explicit GameInstallerKey(const std::wstring& installPath, REGSAM view = KEY_WOW64_32KEY);
+    GameInstallerKey(const GameInstallerKey&) = delete;
+    GameInstallerKey& operator=(const GameInstallerKey&) = delete;
+    ~GameInstallerKey() { remove(view_); }
+    // Leaves no such key in either view, as on a machine without the game.
+    static void remove(REGSAM view);
+
+private:
+    REGSAM view_;
+};
+
+// A Program Files folder of this Windows, as the shell names it: the 32-bit
+// one (x86) or the native one.
+std::wstring programFilesFolder(bool x86);
+
+// "Wolfenstein - Enemy Territory" made in a Program Files folder, with an
+// ET.exe, as the game's installer leaves it; removed at the end.
+class GameInProgramFiles {
+public:
+    explicit GameInProgramFiles(bool x86);
+    GameInProgramFiles(const GameInProgramFiles&) = delete;
+    GameInProgramFiles& operator=(const GameInProgramFiles&) = delete;
+    ~GameInProgramFiles();
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
 // The folder of the running test executable (helpers are built beside it).
 std::wstring moduleDir();
 
