@@ -1,11 +1,9 @@
 #include "folder_lock.h"
 
 #include "error.h"
-#include "file_identity.h"
+#include "file_identity.h"  // fullPathOf
 #include "refused_file.h"
 #include "texts.h"
-
-#include <sddl.h>
 
 #include <optional>
 
@@ -17,61 +15,96 @@ DWORD folderLockWaitMs = 10000;
 
 namespace {
 
-std::wstring hex(unsigned long value)
+std::wstring hex(unsigned long long value)
 {
     constexpr wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text(8, L'0');
-    for (int i = 7; i >= 0; --i, value >>= 4)
+    std::wstring text(16, L'0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
         text[i] = kDigits[value & 0xF];
     return text;
+}
+
+// The folder's path as Windows reads it, the same for every spelling a
+// player or a script is likely to use: made absolute, "." and ".." resolved,
+// a trailing backslash dropped, a short 8.3 name made long, case ignored.
+// Asking Windows for the folder's identity (volume and index) would also
+// see through another drive letter, but costs a fifth of a switch.
+std::wstring comparablePath(const std::wstring& folder)
+{
+    std::wstring path = fullPathOf(folder);
+    // Short names are made by Windows with a "~": only then is it worth
+    // asking for the long one, which reads every folder of the path.
+    if (path.find(L'~') != std::wstring::npos) {
+        const DWORD length = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+        std::wstring longPath(length, L'\0');
+        if (length && ::GetLongPathNameW(path.c_str(), longPath.data(), length) == length - 1) {
+            longPath.resize(length - 1);
+            path = std::move(longPath);
+        }
+    }
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path;
 }
 
 // Whoever runs a switch may wait for the lock, whichever user or integrity
 // level made it first: the elevated copy makes it for the player's own
 // runs, a scheduled task as SYSTEM for the player's. Nobody gets more than
-// waiting on it and letting it go.
-struct EveryoneMayWait {
+// waiting on it (which is all that taking and letting go of it needs).
+// Built by hand: parsing the same from SDDL costs more than the lock.
+class EveryoneMayWait {
+public:
     EveryoneMayWait()
     {
-        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NW;;;LW)", SDDL_REVISION_1,
-                &descriptor, nullptr))
-            attributes.lpSecurityDescriptor = descriptor;
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
+                                        &everyone_))
+            return;
+        if (::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+            ::InitializeAcl(acl(), sizeof aclBytes_, ACL_REVISION) &&
+            ::AddAccessAllowedAce(acl(), ACL_REVISION, SYNCHRONIZE, everyone_) &&
+            ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl(), FALSE))
+            attributes_.lpSecurityDescriptor = &descriptor_;
     }
     ~EveryoneMayWait()
     {
-        if (descriptor)
-            ::LocalFree(descriptor);
+        if (everyone_)
+            ::FreeSid(everyone_);
     }
     EveryoneMayWait(const EveryoneMayWait&) = delete;
     EveryoneMayWait& operator=(const EveryoneMayWait&) = delete;
 
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    // The system's default security when the above could not be built.
+    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+private:
+    PACL acl() { return reinterpret_cast<PACL>(aclBytes_); }
+
+    PSID everyone_ = nullptr;
+    alignas(DWORD) BYTE aclBytes_[64];
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{sizeof attributes_, nullptr, FALSE};
 };
 
 }  // namespace
 
 std::wstring folderLockName(const std::wstring& folder)
 {
-    std::wstring name = L"Global\\kestrune-switch-";
-    if (const std::optional<FileIdentity> identity = identityOf(folder))
-        return name + hex(identity->volume) + L"-" + hex(identity->indexHigh) +
-               hex(identity->indexLow);
-    // A backslash would name a namespace: the path's are replaced.
-    std::wstring path = fullPathOf(folder);
-    ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    for (wchar_t& c : path)
-        if (c == L'\\')
-            c = L'/';
-    return name + path;
+    // A path may be longer than a mutex's name may be: its 64-bit FNV-1a
+    // hash stands for it.
+    unsigned long long hash = 14695981039346656037ull;
+    for (const wchar_t c : comparablePath(folder)) {
+        hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+    }
+    return L"Global\\kestrune-switch-" + hex(hash);
 }
 
 FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedAs)
 {
     const std::wstring name = folderLockName(folder);
     EveryoneMayWait security;
-    mutex_.reset(::CreateMutexW(&security.attributes, FALSE, name.c_str()));
+    mutex_.reset(::CreateMutexW(security.attributes(), FALSE, name.c_str()));
     if (!mutex_ && ::GetLastError() == ERROR_ACCESS_DENIED)
         // Made by someone who lets us wait on it, not change it.
         mutex_.reset(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));

@@ -29,9 +29,8 @@ private:
     unique_handle mutex_;
 };
 
-// The mutex's name for a folder: from the folder's identity where it can be
-// opened (any spelling of its path gives the same lock), else from its full
-// path without regard to case.
+// The mutex's name for a folder: from its full path, long names, without
+// regard to case, so that the spellings of one folder share one lock.
 std::wstring folderLockName(const std::wstring& folder);
 
 namespace seams {

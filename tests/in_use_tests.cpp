@@ -101,8 +101,14 @@ TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
 TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 {
     const std::wstring name = folderLockName(game.path());
-    EXPECT_EQ(folderLockName(game.path() + L"\\."), name);
-    EXPECT_EQ(folderLockName(game / L"..\\" + game.path().substr(game.path().rfind(L'\\') + 1)), name);
+    std::wstring upper = game.path();
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    wchar_t shortPath[MAX_PATH] = {};
+    ::GetShortPathNameW(game.path().c_str(), shortPath, MAX_PATH);
+    for (const std::wstring& spelling :
+         {game.path() + L"\\.", game.path() + L"\\", upper, std::wstring(shortPath),
+          game / L"..\\" + game.path().substr(game.path().rfind(L'\\') + 1)})
+        EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
     EXPECT_NE(folderLockName(game / L"other"), name);
 
     seams::folderLockWaitMs = 1000;
