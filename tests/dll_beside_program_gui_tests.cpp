@@ -66,9 +66,12 @@ protected:
         ASSERT_TRUE(::CopyFileW(programUnderTest().c_str(), copy.c_str(), TRUE));
         dropMarkingDlls(downloads);
     }
+    // Looked at once the copies have ended, also when a step failed: a
+    // program that took a DLL it should not have may well not work.
     void TearDown() override
     {
         endCopiesOf(copy);
+        expectNoDllLoaded();
         GuiTest::TearDown();
     }
 
@@ -120,7 +123,6 @@ TEST_F(DllBesideProgramTest, WindowFileDialogAndHelpLoadNone)
     RunningProgram help(copy, {L"/?"});
     help.dismissBox();
     EXPECT_EQ(help.exitCode(), 0u);
-    expectNoDllLoaded();
 }
 
 // The copy started as administrator is the one beside the DLLs too.
@@ -138,7 +140,6 @@ TEST_F(DllBesideProgramTest, OfferToRetryAsAdministratorLoadsNone)
     program.dismissBox(Whose::OtherCopy);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    expectNoDllLoaded();
 }
 
 }  // namespace
