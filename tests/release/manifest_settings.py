@@ -16,7 +16,7 @@ exits 1 when the file is not a PE image or the manifest is not XML.
 import sys
 import xml.etree.ElementTree as ElementTree
 
-from pe_resources import Malformed, find_resource
+from pe_resources import Malformed, print_resource
 
 RT_MANIFEST = 24
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}assembly"
@@ -44,24 +44,7 @@ def settings(manifest):
     return lines
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[0], file=sys.stderr)
-        return 2
-    try:
-        with open(sys.argv[1], "rb") as file:
-            image = file.read()
-        found = find_resource(image, RT_MANIFEST, 1)
-        if found:
-            print("\n".join(settings(found[1])))
-    except (OSError, Malformed) as failure:
-        print(f"cannot read the manifest: {failure}", file=sys.stderr)
-        return 1
-    except ElementTree.ParseError as failure:
-        print(f"cannot read the manifest: not XML ({failure})", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(print_resource(__doc__.strip().splitlines()[0], RT_MANIFEST, 1,
+                            lambda _, manifest: settings(manifest), "the manifest",
+                            (ElementTree.ParseError,)))

@@ -1,6 +1,7 @@
 """The resources of a PE file, read straight from its bytes (no Windows API,
 no objdump), for the release checks beside this file."""
 import struct
+import sys
 
 
 class Malformed(Exception):
@@ -62,3 +63,23 @@ def find_resource(image, type_id, name_id=None):
                 start = offset_of(data_rva)
                 return language, image[start:start + size]
     return None
+
+
+def print_resource(usage, type_id, name_id, describe, what, unreadable=()):
+    """The whole of a script that prints describe(language, bytes), a list of
+    lines, for one resource of the PE file named on its command line: nothing
+    when the file lacks it; exit status 1 when the file or the resource (any
+    of the unreadable exceptions) cannot be read, 2 for a wrong call."""
+    if len(sys.argv) != 2:
+        print(usage, file=sys.stderr)
+        return 2
+    try:
+        with open(sys.argv[1], "rb") as file:
+            image = file.read()
+        found = find_resource(image, type_id, name_id)
+        if found:
+            print("\n".join(describe(*found)))
+    except (OSError, Malformed, *unreadable) as failure:
+        print(f"cannot read {what}: {failure}", file=sys.stderr)
+        return 1
+    return 0

@@ -17,7 +17,7 @@ is not a PE image or the resource is malformed.
 """
 import sys
 
-from pe_resources import Malformed, find_resource, unpack
+from pe_resources import Malformed, print_resource, unpack
 
 RT_VERSION = 16
 
@@ -81,21 +81,6 @@ def describe(language, data):
     return lines
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[0], file=sys.stderr)
-        return 2
-    try:
-        with open(sys.argv[1], "rb") as file:
-            image = file.read()
-        found = find_resource(image, RT_VERSION)
-        if found:
-            print("\n".join(describe(*found)))
-    except (OSError, Malformed) as failure:
-        print(f"cannot read the version resource: {failure}", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(print_resource(__doc__.strip().splitlines()[0], RT_VERSION, None, describe,
+                            "the version resource"))
