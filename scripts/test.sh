@@ -75,7 +75,8 @@ if [ $# -eq 0 ]; then
 fi
 
 # Both architectures in one closing line: "N tests failed out of M" from
-# CTest, "N passed, N failed, N skipped" from the 32-bit run.
+# CTest, less the skipped ones counted above, and "N passed, N failed, N
+# skipped" from the 32-bit run.
 read -r failed64 total64 < <(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' <<<"$ctest_result") || true
 read -r passed32 failed32 skipped32 < <(sed -n 's/.* \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' <<<"$summary32") || true
 failed=$(( ${failed64:-0} + ${failed32:-0} ))
