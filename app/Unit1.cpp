@@ -240,8 +240,10 @@ bool TForm1::versionA(bool IsVersionA)
 
 void TForm1::Button3Click(TForm1*) { chooseVersion(false); }
 
-// The window ends once a version is installed; when it stays, the folder may
-// hold something else than before (the client written, the server not).
+// The window ends once a version is installed; when it stays, the switch
+// failed and the folder was left as it was, but it is looked at again all the
+// same: the player may have changed it meanwhile, and in the rare case where
+// the client could not be put back, the mark must not claim a version.
 void TForm1::chooseVersion(bool isVersionA)
 {
     bool done = false;

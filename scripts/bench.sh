@@ -11,7 +11,7 @@ PREFIX=$BENCH/wineprefix
 ensure_packages
 
 echo "Building the release (figure d.)"
-bash "$ROOT/scripts/release.sh"
+bash "$ROOT/scripts/release.sh" --test-build  # stand-ins where payloads/ lacks the game
 release_exe=$ROOT/build/release/kestrune.exe
 release_size=$(stat -c %s "$release_exe")
 payload_size=0

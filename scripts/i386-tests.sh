@@ -25,7 +25,7 @@ if [ -n "$reason" ]; then
   echo "$LABEL: skipped, $reason" >"$SUMMARY"
   exit 0
 fi
-[ -f "$RELEASE_EXE" ] || { echo "No release to test: run scripts/release.sh first" >&2; exit 1; }
+[ -f "$RELEASE_EXE" ] || { echo "No release to test: run scripts/release.sh (--test-build without the game) first" >&2; exit 1; }
 for program in core_tests gui_tests; do
   [ -f "$TESTS/$program.exe" ] || { echo "No $TESTS/$program.exe: build i686 with the tests" >&2; exit 1; }
 done

@@ -56,11 +56,18 @@ xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   "$ROOT/scripts/common.sh" "$@" | tee "$BUILD/x86_64/ctest.log" || status=1
 cleanup
 ctest_result=$(grep -E 'tests passed|No tests were found' "$BUILD/x86_64/ctest.log" | tail -n 1 || true)
-summary64="64-bit (x86_64 build, Wine 64): $ctest_result"
+# CTest counts a skipped test (GTEST_SKIP) among the passed ones in its
+# percentage; it lists it under "The following tests did not run", marked
+# (Skipped), or (Disabled).
+skipped64=$(awk '/^The following tests did not run:/ { listed = 1; next }
+                 listed && /^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)[[:space:]]*$/ { n++; next }
+                 listed { listed = 0 }
+                 END { print n + 0 }' "$BUILD/x86_64/ctest.log")
+summary64="64-bit (x86_64 build, Wine 64): $ctest_result, $skipped64 of them skipped"
 
 summary32="32-bit: not run for a filtered run"
 if [ $# -eq 0 ]; then
-  bash "$ROOT/scripts/release.sh"
+  bash "$ROOT/scripts/release.sh" --test-build  # stand-ins where payloads/ lacks the game
   summary32="32-bit: the emulated run did not finish (see above)"
   rm -f "$BUILD/i686/summary.txt"
   bash "$ROOT/scripts/i386-tests.sh" "$BUILD/i686/summary.txt" || status=1
@@ -68,7 +75,8 @@ if [ $# -eq 0 ]; then
 fi
 
 # Both architectures in one closing line: "N tests failed out of M" from
-# CTest, "N passed, N failed, N skipped" from the 32-bit run.
+# CTest, less the skipped ones counted above, and "N passed, N failed, N
+# skipped" from the 32-bit run.
 read -r failed64 total64 < <(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' <<<"$ctest_result") || true
 read -r passed32 failed32 skipped32 < <(sed -n 's/.* \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' <<<"$summary32") || true
 failed=$(( ${failed64:-0} + ${failed32:-0} ))
@@ -76,5 +84,6 @@ failed=$(( ${failed64:-0} + ${failed32:-0} ))
 echo
 echo "$summary64"
 echo "$summary32"
-echo "Total: $(( ${total64:-0} - ${failed64:-0} + ${passed32:-0} )) passed, $failed failed, ${skipped32:-0} skipped"
+echo "Total: $(( ${total64:-0} - ${failed64:-0} - skipped64 + ${passed32:-0} )) passed, $failed failed," \
+     "$(( skipped64 + ${skipped32:-0} )) skipped"
 exit "$status"

@@ -25,6 +25,7 @@ protected:
     }
     void TearDown() override
     {
+        endCopiesOf(programUnderTest());  // before the unmount, which a copy would keep busy
         protection.reset();
         GuiTest::TearDown();
     }

@@ -1,8 +1,8 @@
 // Loads a DLL as the program would and says where it came from.
-//   dll_probe [--system32-only] [--system-library NAME]
+//   dll_probe [--system32-only] [--system-library NAME | --library NAME]
 // By default it loads kestrune_probe.dll by its bare name, as any LoadLibraryW
-// of the program or of the system would; with --system-library, NAME through
-// the program's own loader of System32 DLLs. --system32-only first restricts
+// of the program or of the system would; with --library, NAME so; with
+// --system-library, NAME through the program's own loader of System32 DLLs. --system32-only first restricts
 // the search as the entry does; without it, the search is Windows 7's before
 // KB2533623.
 #include "dll_search.h"
@@ -42,6 +42,8 @@ int wmain(int argc, wchar_t** argv)
     HMODULE module = nullptr;
     if (next + 1 < argc && std::wcscmp(argv[next], L"--system-library") == 0)
         module = kestrune::loadOptionalSystemLibrary(argv[next + 1]).release();
+    else if (next + 1 < argc && std::wcscmp(argv[next], L"--library") == 0)
+        module = ::LoadLibraryW(argv[next + 1]);
     else
         module = ::LoadLibraryW(L"kestrune_probe.dll");
     if (!module) {

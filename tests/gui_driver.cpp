@@ -4,6 +4,8 @@
 #include "system_library.h"
 #include "wait_bounds.h"
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -106,7 +108,70 @@ LRESULT sendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
+// A file's identity, the same whichever of its names (drive letter, case,
+// short or long form) a process was started with.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::wstring& path)
+{
+    const unique_hfile file(::CreateFileW(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !::GetFileInformationByHandle(file.get(), &info))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::optional<std::wstring> imageOf(HANDLE process)
+{
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(process, 0, path.data(), &length))
+        return std::nullopt;
+    path.resize(length);
+    return path;
+}
+
 }  // namespace
+
+int endCopiesOf(const std::wstring& exe)
+{
+    const std::optional<FileIdentity> program = identityOf(exe);
+    if (!program)
+        throw std::runtime_error("cannot open " + narrow(exe));
+    const unique_hfile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        throw std::runtime_error("cannot list the processes, error " +
+                                 std::to_string(::GetLastError()));
+    int ended = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == ::GetCurrentProcessId())
+            continue;
+        // One that ended since the snapshot, or that is not ours, cannot be opened.
+        const unique_handle process(::OpenProcess(
+            PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+            entry.th32ProcessID));
+        if (!process)
+            continue;
+        const std::optional<std::wstring> image = imageOf(process.get());
+        if (!image || identityOf(*image) != program)
+            continue;
+        ::TerminateProcess(process.get(), 98);
+        if (::WaitForSingleObject(process.get(), bounds::kStepMs) != WAIT_OBJECT_0)
+            throw std::runtime_error("a copy of " + narrow(exe) + " left running does not end");
+        ++ended;
+    }
+    return ended;
+}
 
 bool eventually(const std::function<bool()>& condition)
 {

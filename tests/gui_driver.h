@@ -46,6 +46,13 @@ RECT childRect(HWND control);
 // of a step (tests/wait_bounds.h) has passed.
 bool eventually(const std::function<bool()>& condition);
 
+// Ends every process of this session whose image is the file exe, under any
+// of its names, and waits until each has ended; returns how many there were.
+// A copy that a failed test left behind (one the program started itself, or
+// one whose test was ended by its timeout) would otherwise answer the next
+// test's searches and hold the files it uses.
+int endCopiesOf(const std::wstring& exe);
+
 class RunningProgram {
 public:
     explicit RunningProgram(const std::wstring& exe, const Start& start = {});

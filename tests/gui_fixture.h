@@ -46,13 +46,20 @@ protected:
     const std::vector<std::byte> oldClient = filler(3000, 0xC1);
     const std::vector<std::byte> oldServer = filler(5000, 0x5E);
 
+    // Each test starts with no copy of the program running, whatever the
+    // one before left, and leaves none.
     void SetUp() override
     {
+        endCopiesOf(programUnderTest());
         deleteSettings();
         writeFile(game / L"ET.exe", oldClient);
         writeFile(game / L"ETDED.exe", oldServer);
     }
-    void TearDown() override { deleteSettings(); }
+    void TearDown() override
+    {
+        endCopiesOf(programUnderTest());
+        deleteSettings();
+    }
 
     void expectGameUntouched()
     {

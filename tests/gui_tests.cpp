@@ -339,7 +339,9 @@ TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
     const RECT expected{120, 16, 225, 57};
     EXPECT_TRUE(EqualRect(&rect, &expected));
 
-    // A switch to A that fails on the server leaves a mix: no mark.
+    // A switch to A refused because the server is in use writes nothing; the
+    // window looks again while the server is held, cannot read it, and
+    // marks neither version.
     {
         FileHolder serverRunning(game / L"ETDED.exe");
         program.click(L"Version A");
@@ -367,6 +369,24 @@ TEST_F(GuiTest, CloseBoxEndsWithoutWriting)
     EXPECT_EQ(program.exitCode(), 0u);
     expectGameUntouched();
     EXPECT_EQ(storedGameFolderValue(), game.path());
+}
+
+// A copy of the program that a failed test left running (here one waiting
+// on its help box) is ended before the next test starts, and nothing else is.
+TEST_F(GuiTest, CopyLeftRunningIsEndedBeforeTheNextTest)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    const StartedProgram left = startAsPlayer(
+        programUnderTest(), L"\"" + programUnderTest() + L"\" /?", false, startup, false);
+    RunningProgram shown(programUnderTest(), {L"/?"});
+    shown.messageBox();
+    ASSERT_EQ(::WaitForSingleObject(left.process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    EXPECT_EQ(endCopiesOf(programUnderTest()), 2);  // what the next test's SetUp does
+    EXPECT_EQ(::WaitForSingleObject(left.process.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(shown.hasExited(0));
+    EXPECT_EQ(endCopiesOf(programUnderTest()), 0);
 }
 
 }  // namespace

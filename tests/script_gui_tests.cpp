@@ -304,6 +304,7 @@ protected:
     }
     void TearDown() override
     {
+        endCopiesOf(programUnderTest());  // before the unmount, which a copy would keep busy
         protection.reset();
         ScriptTest::TearDown();
     }

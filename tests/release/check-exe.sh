@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-exe.sh [--release] [--imports LIST] VERSION OBJDUMP EXE
+# check-exe.sh [--release | --test-build] [--imports LIST] VERSION OBJDUMP EXE
 #
 # Checks what a shipped kestrune.exe must be, from the PE headers as objdump
 # reads them:
@@ -8,11 +8,19 @@
 #    machine);
 #  - the four game executables as RT_RCDATA ET_A, ET_B, ETDED_A, ETDED_B in
 #    French (1036), the MAINICON icon group and the manifest (RT_MANIFEST 1);
+#  - what Windows reads in that manifest (manifest_settings.py beside this
+#    script): asInvoker, without which Windows would quietly redirect this
+#    32-bit program's writes under Program Files to the VirtualStore and
+#    report success while the game is unchanged, and the per-monitor DPI
+#    settings of the window;
 #  - the file details (RT_VERSION, read by version_info.py beside this
 #    script): VERSION in the fixed part and as strings, one French Unicode
 #    string table (040C04B0) with exactly the strings below, and the French
 #    translation.
-# With --release, also: a 32-bit PE32 image, stripped, with no link time stamp.
+# With --release, also: a 32-bit PE32 image, stripped, with no link time
+# stamp, and no test build (one whose file details say that stand-ins replace
+# the game's programs: shipped, it would break the player's game).
+# With --test-build: a test build, saying so in its file details.
 # With --imports LIST (imports-i686.txt beside this script): every imported
 # function is in LIST, and the oldest Windows LIST gives for it is 7 or
 # older; a single import that Windows 7 lacks stops the program from starting
@@ -23,19 +31,22 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 [--release] [--imports LIST] VERSION OBJDUMP EXE" >&2
+  echo "usage: $0 [--release | --test-build] [--imports LIST] VERSION OBJDUMP EXE" >&2
   exit 2
 }
 release=0
+test_build=0
 import_list=
 while [ $# -gt 0 ]; do
   case $1 in
     --release) release=1; shift ;;
+    --test-build) test_build=1; shift ;;
     --imports) [ $# -ge 2 ] || usage; import_list=$2; shift 2 ;;
     *) break ;;
   esac
 done
 [ $# -eq 3 ] || usage
+[ $release -eq 0 ] || [ $test_build -eq 0 ] || usage
 version=$1
 objdump=$2
 exe=$3
@@ -176,9 +187,36 @@ for payload in "${PAYLOADS[@]}"; do
   fi
 done
 has "#$RT_ICON_GROUP MAINICON #[0-9]+" || fail "lacks the MAINICON icon group (RT_GROUP_ICON)"
-has "#$RT_MANIFEST #1 #[0-9]+" || fail "lacks the manifest (RT_MANIFEST 1)"
+has_manifest=1
+has "#$RT_MANIFEST #1 #[0-9]+" || { fail "lacks the manifest (RT_MANIFEST 1)"; has_manifest=0; }
+
+# --- Manifest -------------------------------------------------------------
+EXPECTED_MANIFEST="execution-level asInvoker
+ui-access false
+dpi-aware true/pm
+dpi-awareness PerMonitorV2, PerMonitor"
+# report_differences WHAT EXPECTED ACTUAL: one failure per line that differs,
+# named by what it is about.
+report_differences() {
+  local what=$1 line
+  while IFS= read -r line; do
+    case $line in
+      -*) fail "$what lacks: ${line#-}" ;;
+      +*) fail "$what has: ${line#+}" ;;
+    esac
+  done < <(diff <(echo "$2") <(echo "$3") | sed -n 's/^< /-/p; s/^> /+/p')
+}
+if [ $has_manifest -eq 1 ]; then
+  if ! manifest=$(python3 "$(dirname "$0")/manifest_settings.py" "$exe" 2>&1); then
+    fail "$manifest"
+  elif [ "$manifest" != "$EXPECTED_MANIFEST" ]; then
+    report_differences manifest "$EXPECTED_MANIFEST" "$manifest"
+  fi
+fi
 
 # --- File details ---------------------------------------------------------
+# What a test build's Comments say (app/version_info.rc).
+TEST_BUILD_LINE="string 040C04B0 Comments=Version de test : programmes du jeu remplacés"
 # What Explorer's Details tab shows, in this order.
 EXPECTED_VERSION_INFO="language $FRENCH
 fixed-file $version
@@ -192,19 +230,20 @@ string 040C04B0 OriginalFilename=kestrune.exe
 string 040C04B0 ProductName=kestrune
 string 040C04B0 ProductVersion=$version
 translation 040C 1200"
+if [ $test_build -eq 1 ]; then
+  EXPECTED_VERSION_INFO=$(sed "/^strings 040C04B0\$/a $TEST_BUILD_LINE" <<<"$EXPECTED_VERSION_INFO")
+fi
 if ! version_info=$(python3 "$(dirname "$0")/version_info.py" "$exe" 2>&1); then
   fail "$version_info"
 elif [ -z "$version_info" ]; then
   fail "lacks the version-information resource (RT_VERSION)"
-elif [ "$version_info" != "$EXPECTED_VERSION_INFO" ]; then
-  # One line per difference, named by what it is about.
-  while IFS= read -r line; do
-    case $line in
-      -*) fail "version resource lacks: ${line#-}" ;;
-      +*) fail "version resource has: ${line#+}" ;;
-    esac
-  done < <(diff <(echo "$EXPECTED_VERSION_INFO") <(echo "$version_info") |
-           sed -n 's/^< /-/p; s/^> /+/p')
+else
+  if [ $release -eq 1 ] && grep -qxF "$TEST_BUILD_LINE" <<<"$version_info"; then
+    fail "is a test build, not a release: stand-ins replace the game's programs (${TEST_BUILD_LINE#* * })"
+    version_info=$(grep -vxF "$TEST_BUILD_LINE" <<<"$version_info")
+  fi
+  [ "$version_info" = "$EXPECTED_VERSION_INFO" ] ||
+    report_differences "version resource" "$EXPECTED_VERSION_INFO" "$version_info"
 fi
 
 if [ $failures -ne 0 ]; then
@@ -215,5 +254,7 @@ echo "  imports: ${dlls[*]}"
 [ -z "$import_list" ] || echo "  imported functions, each in $(basename "$import_list") and in Windows 7: ${#functions[@]}"
 echo "  resources (type name language):"
 sed 's/^/    /' <<<"$resources"
+echo "  manifest:"
+sed 's/^/    /' <<<"$manifest"
 echo "  file details:"
 sed 's/^/    /' <<<"$version_info"

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# reproducible.sh SOURCE WORK
+# reproducible.sh [--payloads DIR] SOURCE WORK
 #
 # Builds the release twice, with scripts/release.sh, from two copies of the
 # source tree at paths of different lengths, and compares the executables
 # byte for byte. Leaves the first one as WORK/kestrune.exe for the release
-# checks that follow.
+# checks that follow. The game's executables come from the sources'
+# payloads/ or from DIR; without them, both builds are test builds, with
+# stand-ins.
 set -euo pipefail
 
+release_options=(--test-build)
+if [ $# -ge 2 ] && [ "$1" = --payloads ]; then
+  release_options+=(--payloads "$(cd "$2" && pwd)")
+  shift 2
+fi
 if [ $# -ne 2 ]; then
-  echo "usage: $0 SOURCE WORK" >&2
+  echo "usage: $0 [--payloads DIR] SOURCE WORK" >&2
   exit 2
 fi
 source_dir=$(cd "$1" && pwd)
@@ -45,7 +52,7 @@ rm -rf "$work"
 for tree in "$first" "$second"; do
   copy_sources "$tree"
   echo "== release build in $tree"
-  bash "$tree/scripts/release.sh"
+  bash "$tree/scripts/release.sh" "${release_options[@]}"
 done
 
 a=$first/build/release/kestrune.exe

@@ -15,67 +15,11 @@ straight from its bytes, as Explorer would find it:
 Prints nothing when the file has no such resource; exits 1 when the file
 is not a PE image or the resource is malformed.
 """
-import struct
 import sys
 
+from pe_resources import Malformed, print_resource, unpack
+
 RT_VERSION = 16
-
-
-class Malformed(Exception):
-    pass
-
-
-def unpack(fmt, data, offset):
-    size = struct.calcsize(fmt)
-    if offset < 0 or offset + size > len(data):
-        raise Malformed(f"read past the end at {offset:#x}")
-    return struct.unpack_from(fmt, data, offset)
-
-
-def resource_section(image):
-    """The resource directory's RVA, and a function mapping RVAs to offsets."""
-    if image[:2] != b"MZ":
-        raise Malformed("no MZ header")
-    (pe,) = unpack("<I", image, 0x3C)
-    if image[pe:pe + 4] != b"PE\0\0":
-        raise Malformed("no PE signature")
-    sections, optional_size = unpack("<2xH12xH2x", image, pe + 4)
-    optional = pe + 24
-    (magic,) = unpack("<H", image, optional)
-    directories = optional + (96 if magic == 0x10B else 112)
-    rsrc_rva, _ = unpack("<II", image, directories + 2 * 8)
-    table = [unpack("<8xIIII", image, optional + optional_size + i * 40) for i in range(sections)]
-
-    def offset_of(rva):
-        for virtual_size, virtual_address, raw_size, raw_pointer in table:
-            if virtual_address <= rva < virtual_address + max(virtual_size, raw_size):
-                return raw_pointer + rva - virtual_address
-        raise Malformed(f"RVA {rva:#x} in no section")
-
-    return rsrc_rva, offset_of
-
-
-def directory_entries(image, base, directory):
-    named, ids = unpack("<12xHH", image, base + directory)
-    for i in range(named + ids):
-        name, target = unpack("<II", image, base + directory + 16 + i * 8)
-        yield name, target
-
-
-def find_version(image):
-    rsrc_rva, offset_of = resource_section(image)
-    if rsrc_rva == 0:
-        return None
-    base = offset_of(rsrc_rva)
-    for type_id, names in directory_entries(image, base, 0):
-        if type_id != RT_VERSION or not names & 0x80000000:
-            continue
-        for _, languages in directory_entries(image, base, names & 0x7FFFFFFF):
-            for language, leaf in directory_entries(image, base, languages & 0x7FFFFFFF):
-                data_rva, size = unpack("<II", image, base + leaf)
-                start = offset_of(data_rva)
-                return language, image[start:start + size]
-    return None
 
 
 def align(offset):
@@ -137,21 +81,6 @@ def describe(language, data):
     return lines
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[0], file=sys.stderr)
-        return 2
-    try:
-        with open(sys.argv[1], "rb") as file:
-            image = file.read()
-        found = find_version(image)
-        if found:
-            print("\n".join(describe(*found)))
-    except (OSError, Malformed) as failure:
-        print(f"cannot read the version resource: {failure}", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(print_resource(__doc__.strip().splitlines()[0], RT_VERSION, None, describe,
+                            "the version resource"))
