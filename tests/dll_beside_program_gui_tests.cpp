@@ -16,10 +16,11 @@ namespace kestrune::test {
 namespace {
 
 // Loaded by name, not imported: the file dialog, the start of a copy as
-// administrator, and the DPI of a monitor where user32 cannot tell it
-// (Windows 8.1; Wine's user32 can, so shcore is dropped here for a program
-// that would load it on another path).
-constexpr const wchar_t* kLoadedByName[] = {L"shcore.dll", L"comdlg32.dll", L"shell32.dll"};
+// administrator, the tool tips, and the DPI of a monitor where user32
+// cannot tell it (Windows 8.1; Wine's user32 can, so shcore is dropped here
+// for a program that would load it on another path).
+constexpr const wchar_t* kLoadedByName[] = {L"shcore.dll", L"comdlg32.dll", L"shell32.dll",
+                                            L"comctl32.dll"};
 
 // Wine puts its own built-in DLL in the place of a file named as one of
 // these wherever it finds it, so a DLL dropped under such a name would never
