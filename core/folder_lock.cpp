@@ -104,7 +104,11 @@ FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedA
 {
     const std::wstring name = folderLockName(folder);
     EveryoneMayWait security;
-    mutex_.reset(::CreateMutexW(security.attributes(), FALSE, name.c_str()));
+    // Made here, it is ours at once: no other switch of the folder is under
+    // way, and the wait is a call to the system saved on every switch.
+    mutex_.reset(::CreateMutexW(security.attributes(), TRUE, name.c_str()));
+    if (mutex_ && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return;
     if (!mutex_ && ::GetLastError() == ERROR_ACCESS_DENIED)
         // Made by someone who lets us wait on it, not change it.
         mutex_.reset(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
