@@ -5,8 +5,6 @@
 #include "refused_file.h"
 #include "texts.h"
 
-#include <optional>
-
 namespace kestrune {
 
 namespace seams {

@@ -61,6 +61,11 @@ void throwInUse(const std::wstring& reportedAs)
     throw FileInUse(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_SHARING_VIOLATION)));
 }
 
+void throwReadOnly(const std::wstring& reportedAs)
+{
+    throw Error(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_ACCESS_DENIED)));
+}
+
 void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs)
 {
@@ -73,8 +78,7 @@ void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, in
     case Refusal::Running:
         throwInUse(reportedAs);
     case Refusal::ReadOnly:
-        // Not an AccessDenied: no use offering to retry as administrator.
-        throw Error(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_ACCESS_DENIED)));
+        throwReadOnly(reportedAs);
     case Refusal::Rights:
         throw AccessDenied(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_ACCESS_DENIED)));
     case Refusal::Other:

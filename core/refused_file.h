@@ -60,6 +60,10 @@ void retryWhileHeld(const std::wstring& path, const std::wstring& reportedAs, At
 // once the file is free, and no administrator would get further now.
 [[noreturn]] void throwInUse(const std::wstring& reportedAs);
 
+// The same for a file marked read-only: it refuses administrators too, so
+// this is a plain Error and not an AccessDenied (no offer to retry as one).
+[[noreturn]] void throwReadOnly(const std::wstring& reportedAs);
+
 namespace seams {
 // Sleep, between the tries on a file another program holds for a moment;
 // replaced by the tests to count the pauses or to end the hold.

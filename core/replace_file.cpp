@@ -1,10 +1,8 @@
 #include "replace_file.h"
 
-#include "error.h"
 #include "file_identity.h"
 #include "refused_file.h"
 #include "temporary_file.h"
-#include "texts.h"
 #include "unique.h"
 
 #include <utility>
@@ -13,14 +11,6 @@
 namespace kestrune {
 
 namespace {
-
-// The read-only mark refuses administrators too: no use offering to retry as
-// one, so this is a plain Error and not an AccessDenied. Checked here because
-// Wine, run as root, would let the rename through.
-[[noreturn]] void throwReadOnly(const std::wstring& target)
-{
-    throw Error(texts::cannotCreateFile(target, systemErrorText(ERROR_ACCESS_DENIED)));
-}
 
 // The target opened as replacing it needs: for writing, with no sharing. Any
 // other program that has it open refuses that, and so does a running
@@ -62,8 +52,6 @@ void FileReplacement::lookAt()
             needed_ = false;
             return;
         }
-        if (readOnly)
-            throwReadOnly(target_);
         waitOutRefusal(target_, Refused::Open, error, tried, target_);
     }
     existed_ = true;
@@ -86,6 +74,8 @@ void FileReplacement::lookAt()
         needed_ = false;
         return;
     }
+    // Checked here too because Wine, run as root, opens a read-only file for
+    // writing, and would let the rename through.
     if (readOnly)
         throwReadOnly(target_);
     previous_ = match > 0 ? recreatableIndex[match] : -1;
@@ -136,11 +126,6 @@ std::wstring FileReplacement::commit()
         return {};
     backup_->commit();
     return backup_->fileName();
-}
-
-std::wstring FileReplacement::keptAs() const
-{
-    return backup_ ? backup_->fileName() : std::wstring();
 }
 
 }  // namespace kestrune

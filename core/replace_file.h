@@ -48,9 +48,6 @@ public:
     // The replacement stands: the backup's file name, or "" when nothing
     // needed keeping.
     std::wstring commit();
-    // The file name of the backup that keeps the file as it was, or "".
-    std::wstring keptAs() const;
-    const std::wstring& target() const noexcept { return target_; }
 
 private:
     void lookAt();
