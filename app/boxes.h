@@ -4,7 +4,7 @@
 // as administrator are written once for both.
 #pragma once
 
-#include "texts.h"  // withFullStop, for those who show errors
+#include "strings.h"  // withFullStop, for those who show errors
 
 #include <exception>
 #include <string>

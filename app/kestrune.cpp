@@ -2,15 +2,15 @@
 // dedicated server into the game folder with one click, or from a shortcut
 // or a script with "kestrune.exe /A" or "/B" ("/V" tells which one is there,
 // "/S" shows nothing).
-#include "Unit1.h"
-#include "application.h"
-#include "command_line.h"
-#include "dll_search.h"
+#include "command_line/command_line.h"
+#include "command_line/run_command_line.h"
 #include "error.h"
-#include "game_folder.h"
-#include "internal_failure.h"
-#include "run_command_line.h"
-#include "unattended.h"
+#include "folder/game_folder.h"
+#include "process/internal_failure.h"
+#include "process/system_library.h"
+#include "process/unattended.h"
+#include "window/application.h"
+#include "window/Unit1.h"
 
 #include <windows.h>
 

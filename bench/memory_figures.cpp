@@ -2,8 +2,8 @@
 
 #include "bench_support.h"
 #include "error.h"
-#include "game_folder.h"
-#include "install.h"
+#include "folder/game_folder.h"
+#include "switch/install.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -40,9 +40,9 @@ int measureOneSwitchFromStart(const std::wstring& folder)
     RecordingPrompts prompts;
     prompts.messages.reserve(4);
     const SIZE_T before = privateBytes();
-    kestrune::installVersion(true, prompts);
+    kestrune::installVersion(true, kestrune::GameFolder, prompts);
     const SIZE_T afterFirst = privateBytes();
-    kestrune::installVersion(false, prompts);
+    kestrune::installVersion(false, kestrune::GameFolder, prompts);
     const SIZE_T afterSecond = privateBytes();
     if (prompts.messages.size() != 2)
         die(L"installVersion did not install");

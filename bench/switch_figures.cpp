@@ -2,10 +2,10 @@
 
 #include "bench_support.h"
 #include "error.h"
-#include "game_folder.h"
-#include "install.h"
-#include "installed_version.h"
+#include "folder/game_folder.h"
 #include "reference_writers.h"
+#include "switch/install.h"
+#include "versions/installed_version.h"
 
 #include <cstring>
 #include <string>
@@ -68,7 +68,7 @@ SwitchFigures measureSwitch(int runs)
     WholeJobWriter wholeJob;
     bool keptAny = false;
     const std::vector<Side> sides = {
-        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, prompts); }),
+        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
         timed([&](int v) {
             keptAny |= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
             keptAny |= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
@@ -129,7 +129,7 @@ SwitchFigures measureSwitchOverUnknown(int runs)
     WholeJobWriter wholeJob;
     bool keptAll = true;
     const std::vector<Side> sides = {
-        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, prompts); }),
+        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
         timed([&](int v) {
             keptAll &= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
             keptAll &= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));

@@ -1,6 +1,7 @@
 #include "error.h"
 
 #include "texts.h"
+#include "unique.h"
 
 namespace kestrune {
 
@@ -16,17 +17,21 @@ Error::Error(std::wstring message) : message_(std::move(message))
 
 std::wstring systemErrorText(DWORD code)
 {
-    wchar_t* buffer = nullptr;
+    unique_hlocal buffer;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
     if (length == 0)
         return texts::unknownSystemError(code);
-    std::wstring text(buffer, length);
-    ::LocalFree(buffer);
+    std::wstring text(static_cast<const wchar_t*>(buffer.get()), length);
     while (!text.empty() && (text.back() <= L' ' || text.back() == L'.'))
         text.pop_back();
     return text;
+}
+
+void throwSystemError(DWORD code)
+{
+    throw Error(systemErrorText(code));
 }
 
 void throwCannotCreate(const std::wstring& path, DWORD code)

@@ -1,3 +1,7 @@
+// The failures of the program: each carries the text the player reads, and its
+// type says what the player can do about it (retry as administrator, wait for
+// a file, relaunch the switch). Also the one way a failed Win32 call becomes
+// a failure, in the shape of WIL's THROW_LAST_ERROR_IF.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +51,18 @@ public:
 // The system's own text for an error code, without its trailing line break
 // and full stop (the error box puts the full stop back).
 std::wstring systemErrorText(DWORD code);
+
+// A failed call told in the system's own words.
+[[noreturn]] void throwSystemError(DWORD code);
+
+// For a call that reports failure through GetLastError: throws the system's
+// text for its error when failed is true. Called right after the call, before
+// anything else can change the thread's last error.
+inline void throwLastErrorIf(bool failed)
+{
+    if (failed)
+        throwSystemError(::GetLastError());
+}
 
 // "Impossible de créer le fichier ..." for a file that could not be made or
 // replaced: an AccessDenied when the system refused access, so that the

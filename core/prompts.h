@@ -1,3 +1,7 @@
+// What the program's logic asks of the player: a message, a question, a file.
+// The window answers with its boxes and the file dialog, a run from the
+// command line with the application's, a silent run never asks, and the
+// tests answer from a script; core/ never shows anything itself.
 #pragma once
 
 #include <optional>
@@ -5,8 +9,6 @@
 
 namespace kestrune {
 
-// What the game-folder and installation logic asks of the user. The main
-// window provides the real message box and file dialog; tests provide fakes.
 class Prompts {
 public:
     // Shows an informational message and returns once it is dismissed.

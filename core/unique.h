@@ -60,10 +60,18 @@ inline void close_key(HKEY k) noexcept { ::RegCloseKey(k); }
 inline void delete_font(HFONT f) noexcept { ::DeleteObject(f); }
 inline void destroy_window(HWND w) noexcept { ::DestroyWindow(w); }
 inline void free_library(HMODULE m) noexcept { ::FreeLibrary(m); }
+inline void local_free(HLOCAL m) noexcept { ::LocalFree(m); }
+inline void unhook(HHOOK h) noexcept { ::UnhookWindowsHookEx(h); }
+inline void release_screen_dc(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
 struct file_traits {
     using type = HANDLE;
     static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE h) noexcept { ::CloseHandle(h); }
+};
+struct find_traits {
+    using type = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) noexcept { ::FindClose(h); }
 };
 }  // namespace detail
 
@@ -75,5 +83,12 @@ using unique_hkey = unique_any<detail::null_traits<HKEY, detail::close_key>>;
 using unique_hfont = unique_any<detail::null_traits<HFONT, detail::delete_font>>;
 using unique_hwnd = unique_any<detail::null_traits<HWND, detail::destroy_window>>;
 using unique_hmodule = unique_any<detail::null_traits<HMODULE, detail::free_library>>;
+// A FindFirstFileW search: INVALID_HANDLE_VALUE on failure, closed with FindClose.
+using unique_hfind = unique_any<detail::find_traits>;
+// A buffer the system allocated for us (FORMAT_MESSAGE_ALLOCATE_BUFFER).
+using unique_hlocal = unique_any<detail::null_traits<HLOCAL, detail::local_free>>;
+using unique_hhook = unique_any<detail::null_traits<HHOOK, detail::unhook>>;
+// GetDC(nullptr): the screen's device context, given back with ReleaseDC.
+using unique_screen_dc = unique_any<detail::null_traits<HDC, detail::release_screen_dc>>;
 
 }  // namespace kestrune

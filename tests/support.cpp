@@ -1,9 +1,12 @@
 #include "support.h"
 
-#include "file_identity.h"
-#include "payload.h"
-#include "replace_file.h"
-#include "temporary_file.h"
+#include "folder/first_start.h"
+#include "folder/game_folder.h"
+#include "switch/install.h"
+#include "switch/replace_file.h"
+#include "switch/temporary_file.h"
+#include "versions/file_identity.h"
+#include "versions/payload.h"
 #include "wait_bounds.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +386,14 @@ std::wstring writeFileKeepingUnknown(std::span<const std::byte> bytes, const std
     replacement.prepare();
     replacement.replace();
     return replacement.commit();
+}
+
+bool firstStartThenInstall(bool isVersionA, Prompts& prompts)
+{
+    if (!haveGameFolder(prompts))
+        return false;
+    installVersion(isVersionA, GameFolder, prompts);
+    return true;
 }
 
 }  // namespace kestrune::test

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "error.h"
-#include "refused_file.h"
+#include "prompts.h"
+#include "switch/refused_file.h"
 #include "unique.h"
 
 #include <windows.h>
@@ -223,6 +224,11 @@ public:
 };
 
 std::string narrow(const std::wstring& text);
+
+// What a version button does before any offer: the first start when no
+// folder is known (the found game, else the configuration), then the switch
+// into GameFolder. True when it installed.
+bool firstStartThenInstall(bool isVersionA, Prompts& prompts);
 
 // One file replaced through its temporary file, with no undo and no backup;
 // temporary files that a killed run left for it are deleted first.

@@ -1,0 +1,78 @@
+// The main window: two labels, four buttons and the file-open dialog.
+#pragma once
+
+#include "prompts.h"
+#include "unique.h"
+#include "window/folder_tool_tip.h"
+#include "window/open_dialog.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace kestrune {
+
+class TApplication;
+class Scaler;
+
+class TForm1 final : public Prompts {
+public:
+    explicit TForm1(TApplication& application);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND handle() const { return window_; }
+    void Close();
+
+    // Components
+    HWND Button1 = nullptr;
+    HWND Button2 = nullptr;
+    HWND Button3 = nullptr;
+    TOpenDialog OpenDialog1;
+    HWND Button4 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+
+    // Event handlers
+    void Button1Click(TForm1* Sender);
+    void FormCreate(TForm1* Sender);
+    void Button2Click(TForm1* Sender);
+    // True when the window's work is done: installed, or a folder was asked
+    // for instead; false when the installation failed or was not retried.
+    bool versionA(bool IsVersionA);
+    void Button3Click(TForm1* Sender);
+    void Button4Click(TForm1* Sender);
+
+    // Prompts
+    void showMessage(const std::wstring& text) override;
+    std::optional<std::wstring> chooseFile(const std::wstring& startFolder) override;
+    bool askYesNo(const std::wstring& text) override;
+
+    // For the window procedure (window_procedure.h).
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void showFailure(const std::exception& failure);
+
+private:
+    void createControls(const Scaler& scale);
+    // Font and controls for another resolution, from the one layout table.
+    void layOut(UINT dpi);
+    void onDpiChanged(UINT dpi, const RECT& suggested);
+    void onGetDpiScaledSize(UINT dpi, SIZE& size);
+    void chooseVersion(bool isVersionA);
+    // Marks the version button of the version the folder holds, if any.
+    void showInstalledVersion();
+    // The folder a click writes into, in the buttons' tool tip.
+    void showGameFolder();
+    void onCommand(HWND control);
+    void onActivate(WPARAM wParam);
+
+    TApplication& application_;
+    HWND window_ = nullptr;
+    unique_hfont font_;
+    std::optional<FolderToolTip> toolTip_;
+    HWND savedFocus_ = nullptr;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,143 @@
+#include "switch/backup.h"
+
+#include "error.h"
+#include "strings.h"
+#include "switch/temporary_file.h"
+#include "unique.h"
+#include "versions/file_contents.h"
+
+#include <optional>
+#include <utility>
+
+namespace kestrune {
+
+namespace seams {
+CreateHardLinkFunction createHardLink = ::CreateHardLinkW;
+}
+
+namespace {
+
+// Enough for any player; beyond it something is wrong with the folder.
+constexpr unsigned kMaxBackups = 1000;
+
+std::wstring backupName(const std::wstring& target, unsigned number)
+{
+    return target + L".bak" + (number == 1 ? std::wstring() : toDecimal(number));
+}
+
+std::wstring folderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// "ET.exe.bak", "ET.exe.bak2"... for the target ET.exe; not "ET.exe.bak0",
+// "ET.exe.bak1" or "ET.exe.bakup", which the program never makes.
+bool isBackupName(std::wstring_view name, std::wstring_view targetName)
+{
+    const std::wstring_view stem = L".bak";
+    if (name.size() < targetName.size() + stem.size() ||
+        ::CompareStringOrdinal(name.data(), static_cast<int>(targetName.size() + stem.size()),
+                               (std::wstring(targetName) + L".bak").c_str(), -1,
+                               TRUE) != CSTR_EQUAL)
+        return false;
+    const std::wstring_view number = name.substr(targetName.size() + stem.size());
+    if (number.empty())
+        return true;
+    if (number.size() > 4 || number.front() == L'0' || number == L"1")
+        return false;
+    for (const wchar_t digit : number) {
+        if (digit < L'0' || digit > L'9')
+            return false;
+    }
+    return true;
+}
+
+// An existing backup of the target holding the same bytes, wherever it is in
+// the sequence (a player may have deleted ET.exe.bak and kept ET.exe.bak2).
+std::optional<std::wstring> sameBackup(const std::wstring& target)
+{
+    const std::wstring folder = folderOf(target);
+    const std::wstring targetName = target.substr(folder.size());
+    WIN32_FIND_DATAW found;
+    const unique_hfind search(::FindFirstFileW((target + L".bak*").c_str(), &found));
+    if (!search)
+        return std::nullopt;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            isBackupName(found.cFileName, targetName) &&
+            sameContents(folder + found.cFileName, target))
+            return folder + found.cFileName;
+    } while (::FindNextFileW(search.get(), &found));
+    return std::nullopt;
+}
+
+bool nameTaken(DWORD error)
+{
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+// A copy, written to a temporary file and flushed before it takes the first
+// free name from number on: a backup name never holds half a file.
+std::wstring copyToFreeName(const std::wstring& target, unsigned number)
+{
+    TemporaryFile copy(target, backupName(target, number));
+    copy.copyFrom(target);
+    copy.flush();
+    for (; number <= kMaxBackups; ++number) {
+        if (copy.renameTo(backupName(target, number)))
+            return backupName(target, number);
+    }
+    throwCannotCreate(backupName(target, kMaxBackups), ERROR_FILE_EXISTS);
+}
+
+}  // namespace
+
+Backup Backup::keep(const std::wstring& target)
+{
+    if (std::optional<std::wstring> same = sameBackup(target))
+        return Backup(target, std::move(*same), false);
+    // A hard link costs no copy, and the old file is under one of the two
+    // names at every instant.
+    for (unsigned number = 1; number <= kMaxBackups; ++number) {
+        const std::wstring name = backupName(target, number);
+        if (seams::createHardLink(name.c_str(), target.c_str(), nullptr))
+            return Backup(target, name, true);
+        if (!nameTaken(::GetLastError()))
+            return Backup(target, copyToFreeName(target, number), true);
+    }
+    throwCannotCreate(backupName(target, kMaxBackups), ERROR_FILE_EXISTS);
+}
+
+Backup::Backup(Backup&& other) noexcept
+    : target_(std::move(other.target_)),
+      path_(std::move(other.path_)),
+      made_(std::exchange(other.made_, false))
+{
+}
+
+Backup::~Backup()
+{
+    if (made_ && sameFileOrContents(target_, path_))
+        ::DeleteFileW(path_.c_str());
+}
+
+void Backup::restore()
+{
+    if (made_) {
+        moveOver(path_, target_);
+        made_ = false;
+        return;
+    }
+    TemporaryFile copy(target_);
+    copy.copyFrom(path_);
+    copy.flush();
+    copy.replace();
+}
+
+std::wstring Backup::fileName() const
+{
+    return path_.substr(folderOf(path_).size());
+}
+
+}  // namespace kestrune

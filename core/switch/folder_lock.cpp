@@ -1,0 +1,141 @@
+#include "switch/folder_lock.h"
+
+#include "error.h"
+#include "switch/refused_file.h"
+#include "texts.h"
+#include "versions/file_identity.h"  // fullPathOf
+
+namespace kestrune {
+
+namespace seams {
+DWORD folderLockWaitMs = 10000;
+}
+
+namespace {
+
+std::wstring hex(unsigned long long value)
+{
+    constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text(16, L'0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[i] = kDigits[value & 0xF];
+    return text;
+}
+
+// The folder's path as Windows reads it, the same for every spelling a
+// player or a script is likely to use: made absolute, "." and ".." resolved,
+// a trailing backslash dropped, a short 8.3 name made long, case ignored.
+// Asking Windows for the folder's identity (volume and index) would also
+// see through another drive letter, but costs a fifth of a switch.
+std::wstring comparablePath(const std::wstring& folder)
+{
+    std::wstring path = fullPathOf(folder);
+    // Short names are made by Windows with a "~": only then is it worth
+    // asking for the long one, which reads every folder of the path.
+    if (path.find(L'~') != std::wstring::npos) {
+        const DWORD length = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+        std::wstring longPath(length, L'\0');
+        if (length && ::GetLongPathNameW(path.c_str(), longPath.data(), length) == length - 1) {
+            longPath.resize(length - 1);
+            path = std::move(longPath);
+        }
+    }
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+}
+
+// Whoever runs a switch may wait for the lock, whichever user or integrity
+// level made it first: the elevated copy makes it for the player's own
+// runs, a scheduled task as SYSTEM for the player's. Nobody gets more than
+// waiting on it (which is all that taking and letting go of it needs).
+// Built by hand: parsing the same from SDDL costs more than the lock.
+class EveryoneMayWait {
+public:
+    EveryoneMayWait()
+    {
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
+                                        &everyone_))
+            return;
+        if (::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+            ::InitializeAcl(acl(), sizeof aclBytes_, ACL_REVISION) &&
+            ::AddAccessAllowedAce(acl(), ACL_REVISION, SYNCHRONIZE, everyone_) &&
+            ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl(), FALSE))
+            attributes_.lpSecurityDescriptor = &descriptor_;
+    }
+    ~EveryoneMayWait()
+    {
+        if (everyone_)
+            ::FreeSid(everyone_);
+    }
+    EveryoneMayWait(const EveryoneMayWait&) = delete;
+    EveryoneMayWait& operator=(const EveryoneMayWait&) = delete;
+
+    // The system's default security when the above could not be built.
+    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+private:
+    PACL acl() { return reinterpret_cast<PACL>(aclBytes_); }
+
+    PSID everyone_ = nullptr;
+    alignas(DWORD) BYTE aclBytes_[64];
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{sizeof attributes_, nullptr, FALSE};
+};
+
+}  // namespace
+
+std::wstring folderLockName(const std::wstring& folder)
+{
+    // A path may be longer than a mutex's name may be: its 64-bit FNV-1a
+    // hash stands for it.
+    unsigned long long hash = 14695981039346656037ull;
+    for (const wchar_t c : comparablePath(folder)) {
+        hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+    }
+    return L"Global\\kestrune-switch-" + hex(hash);
+}
+
+FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedAs)
+{
+    const std::wstring name = folderLockName(folder);
+    EveryoneMayWait security;
+    // Made here, it is ours at once: no other switch of the folder is under
+    // way, and the wait is a call to the system saved on every switch.
+    mutex_.reset(::CreateMutexW(security.attributes(), TRUE, name.c_str()));
+    if (mutex_ && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return;
+    if (!mutex_ && ::GetLastError() == ERROR_ACCESS_DENIED)
+        // Made by someone who lets us wait on it, not change it.
+        mutex_.reset(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    if (!mutex_) {
+        const DWORD error = ::GetLastError();
+        // A lock we may not even wait for is kept by someone else all the
+        // same: their switch is under way, as far as we can tell.
+        if (error == ERROR_ACCESS_DENIED)
+            throwInUse(reportedAs);
+        throwSystemError(error);
+    }
+    switch (::WaitForSingleObject(mutex_.get(), seams::folderLockWaitMs)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:  // its owner was killed: the switch looks at the files afresh
+        return;
+    case WAIT_TIMEOUT:
+        mutex_.reset();
+        throwInUse(reportedAs);
+    default: {
+        const DWORD error = ::GetLastError();
+        mutex_.reset();
+        throwSystemError(error);
+    }
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    ::ReleaseMutex(mutex_.get());
+}
+
+}  // namespace kestrune

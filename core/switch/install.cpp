@@ -1,0 +1,111 @@
+#include "switch/install.h"
+
+#include "error.h"
+#include "prompts.h"
+#include "switch/folder_lock.h"
+#include "switch/replace_file.h"
+#include "switch/temporary_file.h"
+#include "texts.h"
+#include "versions/file_identity.h"
+#include "versions/payload.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+namespace {
+
+// Both releases of one of the game's files: A's bytes first, then B's.
+struct Releases {
+    explicit Releases(const std::wstring& kind)
+        : a(Payload::open(kind + L"_a")), b(Payload::open(kind + L"_b"))
+    {
+    }
+    Bytes of(bool isVersionA) const { return both[isVersionA ? 0 : 1]; }
+
+    const Payload a;
+    const Payload b;
+    const Bytes both[2] = {a.bytes(), b.bytes()};
+};
+
+}  // namespace
+
+namespace seams {
+void (*betweenRenames)() = [] {};
+}
+
+std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
+{
+    const Releases clients(L"ET");
+    const Releases servers(L"ETDED");
+    // Joined as is, even after a drive root's backslash: Windows reads the
+    // doubled separator as one.
+    const std::wstring clientPath = folder + L"\\ET.exe";
+    const std::wstring serverPath = folder + L"\\ETDED.exe";
+    const FolderLock lock(folder, fullPathOf(clientPath));
+
+    // A killed run's temporary files would otherwise stay for good: one
+    // search of the folder for both files.
+    constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
+    removeLeftoverTemporaries(folder + L"\\", kFileNames);
+
+    // Both files are looked at before either is written: a server that
+    // cannot be replaced (running, read-only, refused) fails the switch with
+    // the folder as it was. Either file in use is what the player hears,
+    // even when the other one wants rights: an administrator would meet the
+    // running game all the same.
+    std::optional<FileReplacement> client;
+    try {
+        client.emplace(clients.of(isVersionA), clientPath, clients.both);
+    } catch (const AccessDenied&) {
+        try {
+            FileReplacement(servers.of(isVersionA), serverPath, servers.both);
+        } catch (const FileInUse&) {
+            throw;
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    FileReplacement server(servers.of(isVersionA), serverPath, servers.both);
+
+    // Everything that can fail beside the files fails now, with both as
+    // they were: then the two renames follow each other.
+    client->prepare();
+    server.prepare();
+    client->replace();
+    seams::betweenRenames();
+    try {
+        server.replace();
+    } catch (const Error& failure) {
+        // The client goes back as it was before the failure is told. Should
+        // that fail too, the player hears that the pair is now mixed, and
+        // where their own client is.
+        try {
+            client->undo();
+        } catch (const std::exception&) {
+            throw HalfSwitch(texts::halfSwitch(failure.message(), client->commit()));
+        }
+        throw;
+    }
+
+    std::vector<std::wstring> kept;
+    for (FileReplacement* file : {&*client, &server}) {
+        std::wstring backup = file->commit();
+        if (!backup.empty())
+            kept.push_back(std::move(backup));
+    }
+    std::wstring message = isVersionA ? texts::kInstalledA : texts::kInstalledB;
+    if (!kept.empty())
+        message += L"\r\r" + texts::keptFiles(kept);
+    return message;
+}
+
+void installVersion(bool isVersionA, const std::wstring& folder, Prompts& prompts)
+{
+    prompts.showMessage(switchVersion(isVersionA, folder));
+}
+
+}  // namespace kestrune

@@ -1,0 +1,32 @@
+// The switch itself: the chosen version's client, then its dedicated server,
+// written into a game folder, all or nothing, one switch of a folder at a
+// time. The folder is given: choosing or finding it is the first start's
+// business (folder/first_start.h).
+#pragma once
+
+#include <string>
+
+namespace kestrune {
+
+class Prompts;
+
+// Writes the chosen version's pair into folder and returns the success text
+// (with the backups' names, when unknown files were kept). A file that
+// already holds the chosen version is not written again; with both in place
+// nothing is written at all. All or nothing: a file that cannot be replaced
+// fails the switch before anything is written, and a client replaced before
+// the server failed is put back (HalfSwitch when even that fails). One
+// switch at a time per folder (FolderLock), let go before it returns.
+std::wstring switchVersion(bool isVersionA, const std::wstring& folder);
+
+// The same, then the success text shown through prompts, once the folder's
+// lock is let go.
+void installVersion(bool isVersionA, const std::wstring& folder, Prompts& prompts);
+
+namespace seams {
+// Called between the client's rename and the server's: the tests take the
+// server (and the new client) there.
+extern void (*betweenRenames)();
+}  // namespace seams
+
+}  // namespace kestrune

@@ -1,0 +1,90 @@
+#include "switch/refused_file.h"
+
+#include "error.h"
+#include "switch/running_image.h"
+#include "texts.h"
+#include "unique.h"
+
+#include <iterator>
+
+namespace kestrune {
+
+namespace seams {
+WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+}
+
+namespace {
+
+// Short at first, for the scanner that lets go at once; longer later, for
+// the one that reads the whole 1.3 MB client. About 5 s in all.
+constexpr DWORD kHoldPausesMs[] = {50, 100, 200, 400, 700, 1000, 1200, 1350};
+
+bool marksAHold(DWORD error)
+{
+    // A rename or a delete over a file that someone holds, or that is a
+    // running image, comes back as "access denied"; an open that conflicts
+    // with a holder's sharing as a sharing violation.
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error)
+{
+    if (!marksAHold(error))
+        return Refusal::Other;
+    if (isRunningImage(path))
+        return Refusal::Running;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return Refusal::ReadOnly;
+    if (error != ERROR_ACCESS_DENIED)
+        return Refusal::Held;
+    if (operation == Refused::Open)
+        return Refusal::Rights;
+    // Access denied is a hold or a want of rights. Asking for nothing but
+    // the right to delete it, shared with everyone, tells them apart: a
+    // holder that does not share deletion refuses it as a sharing
+    // violation, rights (on the file and the folder alike) as access denied.
+    const unique_hfile probe(::CreateFileW(path.c_str(), DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+    if (!probe && ::GetLastError() == ERROR_ACCESS_DENIED)
+        return Refusal::Rights;
+    return Refusal::Held;
+}
+
+void throwInUse(const std::wstring& reportedAs)
+{
+    throw FileInUse(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_SHARING_VIOLATION)));
+}
+
+void throwReadOnly(const std::wstring& reportedAs)
+{
+    throw Error(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_ACCESS_DENIED)));
+}
+
+void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
+                    const std::wstring& reportedAs)
+{
+    switch (whyRefused(path, operation, error)) {
+    case Refusal::Held:
+        if (tried > static_cast<int>(std::size(kHoldPausesMs)))
+            throwInUse(reportedAs);
+        seams::waitBeforeRetry(kHoldPausesMs[tried - 1]);
+        return;
+    case Refusal::Running:
+        throwInUse(reportedAs);
+    case Refusal::ReadOnly:
+        throwReadOnly(reportedAs);
+    case Refusal::Rights:
+        throw AccessDenied(texts::cannotCreateFile(reportedAs, systemErrorText(ERROR_ACCESS_DENIED)));
+    case Refusal::Other:
+        break;
+    }
+    throwCannotCreate(reportedAs, error);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,131 @@
+#include "switch/replace_file.h"
+
+#include "switch/refused_file.h"
+#include "switch/temporary_file.h"
+#include "unique.h"
+#include "versions/file_identity.h"
+
+#include <utility>
+#include <vector>
+
+namespace kestrune {
+
+namespace {
+
+// The target opened as replacing it needs: for writing, with no sharing. Any
+// other program that has it open refuses that, and so does a running
+// program's image; a protected folder refuses it for rights.
+unique_hfile openForReplacing(const std::wstring& target)
+{
+    return unique_hfile(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(Bytes bytes, const std::wstring& path,
+                                 std::optional<std::span<const Bytes>> recreatable)
+    : target_(fullPathOf(path)), bytes_(bytes), recreatable_(recreatable)
+{
+    lookAt();
+}
+
+void FileReplacement::lookAt()
+{
+    const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throwReadOnly(target_);
+    const bool readOnly =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+
+    unique_hfile file;
+    for (int tried = 1;; ++tried) {
+        file = openForReplacing(target_);
+        if (file)
+            break;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return;  // a new file: nothing to keep, nothing to look at
+        // In use, protected or read-only, it may hold the bytes already:
+        // then there is nothing to write, and nothing to refuse.
+        if (holdsPayload(target_, bytes_)) {
+            needed_ = false;
+            return;
+        }
+        waitOutRefusal(target_, Refused::Open, error, tried, target_);
+    }
+    existed_ = true;
+
+    // The bytes to write first, then the other contents the program knows:
+    // one pass over the file tells them all apart.
+    std::vector<Bytes> candidates{bytes_};
+    std::vector<int> recreatableIndex{-1};
+    if (recreatable_) {
+        for (size_t i = 0; i < recreatable_->size(); ++i) {
+            const Bytes other = (*recreatable_)[i];
+            if (other.data() != bytes_.data() || other.size() != bytes_.size()) {
+                candidates.push_back(other);
+                recreatableIndex.push_back(static_cast<int>(i));
+            }
+        }
+    }
+    const int match = matchingContents(file.get(), candidates);
+    if (match == 0) {
+        needed_ = false;
+        return;
+    }
+    // Checked here too because Wine, run as root, opens a read-only file for
+    // writing, and would let the rename through.
+    if (readOnly)
+        throwReadOnly(target_);
+    previous_ = match > 0 ? recreatableIndex[match] : -1;
+}  // closed here: the hard link, the backup's copy and the rename must not find it open
+
+void FileReplacement::prepare()
+{
+    if (!needed_)
+        return;
+    temporary_.emplace(target_);
+    temporary_->write(bytes_);
+    temporary_->flush();
+    if (unknown())
+        backup_.emplace(Backup::keep(target_));
+}
+
+void FileReplacement::replace()
+{
+    if (!needed_)
+        return;
+    temporary_->replace();
+    temporary_.reset();
+    replaced_ = true;
+}
+
+void FileReplacement::undo()
+{
+    if (!replaced_)
+        return;
+    if (backup_) {
+        backup_->restore();
+    } else if (previous_ >= 0) {
+        TemporaryFile temporary(target_);
+        temporary.write((*recreatable_)[previous_]);
+        temporary.flush();
+        temporary.replace();
+    } else if (!existed_) {
+        retryWhileHeld(target_, target_, [&]() -> DWORD {
+            return ::DeleteFileW(target_.c_str()) ? 0 : ::GetLastError();
+        });
+    }
+    replaced_ = false;
+}
+
+std::wstring FileReplacement::commit()
+{
+    if (!backup_ || !replaced_)
+        return {};
+    backup_->commit();
+    return backup_->fileName();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,69 @@
+// Replacing one file of the game folder by bytes the program carries, in
+// three steps so that the pair can be all or nothing: a look that fails the
+// way the replacement would, before anything is written; the preparation,
+// where everything that can still fail is done beside the file (the new
+// bytes written and flushed, an unknown file kept); then the rename over it,
+// which can be undone while the other file of the pair is not in place.
+#pragma once
+
+#include "switch/backup.h"
+#include "switch/temporary_file.h"
+#include "versions/file_contents.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kestrune {
+
+class FileReplacement {
+public:
+    // Looks at the file at path, to be replaced by bytes. recreatable: what
+    // the program can write again for this file (both versions' bytes);
+    // any other existing file is kept (Backup) before it is replaced. Without
+    // it, whatever is there is simply replaced.
+    // Throws "Impossible de créer le fichier ..." when the file cannot be
+    // replaced (refused_file.h: in use, read-only, rights), or its folder is
+    // gone. A file that already holds the bytes is none of these: it is left
+    // as it is, even where it could not be written. The look holds nothing
+    // once it returns: the file is opened, read and closed again.
+    FileReplacement(Bytes bytes, const std::wstring& path,
+                    std::optional<std::span<const Bytes>> recreatable);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // False when the file already holds the bytes: nothing to write.
+    bool needed() const noexcept { return needed_; }
+    // Writes the bytes to a temporary file beside the target and flushes
+    // them, then keeps an unknown file: a full disk, a refused temporary file
+    // or a failed backup fails here, with the target untouched and nothing
+    // left beside it. Nothing when not needed.
+    void prepare();
+    // Renames the prepared file over the target, waiting out holds.
+    void replace();
+    // Puts back what the file was before replace(): the unknown file from
+    // its backup (a backup made now is then gone), the other version by
+    // writing its bytes again, or no file at all; holds are waited out.
+    void undo();
+    // The replacement stands: the backup's file name, or "" when nothing
+    // needed keeping.
+    std::wstring commit();
+
+private:
+    void lookAt();
+    // An existing file the program cannot write again: kept before it goes.
+    bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
+
+    std::wstring target_;
+    Bytes bytes_;
+    std::optional<std::span<const Bytes>> recreatable_;
+    bool needed_ = true;
+    bool existed_ = false;
+    // Which of the recreatable contents the file held; -1 for none.
+    int previous_ = -1;
+    bool replaced_ = false;
+    std::optional<TemporaryFile> temporary_;
+    std::optional<Backup> backup_;
+};
+
+}  // namespace kestrune

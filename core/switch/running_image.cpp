@@ -1,0 +1,80 @@
+#include "switch/running_image.h"
+
+#include "unique.h"
+#include "versions/file_identity.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <optional>
+#include <string_view>
+
+namespace kestrune {
+
+namespace {
+
+std::wstring_view fileNameOf(std::wstring_view path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The full path of the process's executable, or "" when Windows does not let
+// us see it (another user's process, a protected one).
+std::wstring imageOf(DWORD processId)
+{
+    const unique_handle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return {};
+    std::wstring image(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD length = static_cast<DWORD>(image.size());
+        if (::QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) {
+            image.resize(length);
+            return image;
+        }
+        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return {};
+        image.resize(image.size() * 4);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool isRunningImage(const std::wstring& path)
+{
+    // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not NULL.
+    const unique_hfile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return false;
+    const std::wstring_view name = fileNameOf(path);
+    std::optional<FileIdentity> file;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        // The name first: opening a process and its image costs more than
+        // the whole list, and only ET.exe or ETDED.exe can be ours.
+        if (!sameNameIgnoringCase(fileNameOf(entry.szExeFile), name))
+            continue;
+        const std::wstring image = imageOf(entry.th32ProcessID);
+        if (image.empty())
+            continue;
+        if (!file)
+            file = identityOf(path);
+        const std::optional<FileIdentity> running = identityOf(image);
+        if (file ? running == file : sameNameIgnoringCase(image, path))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace kestrune

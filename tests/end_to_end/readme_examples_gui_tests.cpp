@@ -1,0 +1,161 @@
+// The README's batch examples, run by Wine's cmd exactly as the README shows
+// them: kestrune.exe beside the batch file, D: a drive of the test's own.
+#include "administrator/offer_parameters.h"
+#include "command_line/command_line.h"
+#include "end_to_end/gui_fixture.h"
+#include "texts.h"
+
+#include <stdexcept>
+
+namespace kestrune::test {
+namespace {
+
+// The README as the test carries it (a resource, wherever the tests run).
+std::string readme()
+{
+    const HRSRC found = ::FindResourceW(nullptr, L"README", MAKEINTRESOURCEW(10));  // RT_RCDATA
+    const HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
+    if (!loaded)
+        throw std::runtime_error("the README is not in the test program");
+    return std::string(static_cast<const char*>(::LockResource(loaded)),
+                       ::SizeofResource(nullptr, found));
+}
+
+// Its ```bat blocks that a batch file can hold (not the command line that
+// creates a scheduled task), with Windows' line ends.
+std::vector<std::string> batchExamples()
+{
+    const std::string text = readme();
+    std::vector<std::string> examples;
+    const std::string open = "```bat\n";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        at += open.size();
+        const size_t end = text.find("```", at);
+        const std::string block = text.substr(at, end - at);
+        at = end;
+        if (block.find("schtasks") != std::string::npos)
+            continue;
+        std::string lines;
+        for (const char c : block)
+            lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        examples.push_back(lines);
+    }
+    return examples;
+}
+
+// Runs a Linux command on the prefix's machine (Wine starts it), bounded.
+// Wine reports no useful exit code for it: callers check its effect.
+void runUnix(const std::wstring& script, const std::wstring& argument)
+{
+    std::wstring commandLine = L"/bin/sh -c " + quoteArgument(script) + L" sh " +
+                               quoteArgument(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot start /bin/sh");
+    const unique_handle process(info.hProcess);
+    ::CloseHandle(info.hThread);
+    ::WaitForSingleObject(process.get(), bounds::kStepMs);
+}
+
+// The folder's Linux path, as Wine maps it.
+std::wstring unixPath(const std::wstring& folder)
+{
+    using Function = char*(CDECL*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* path = convert ? convert(folder.c_str()) : nullptr;
+    if (!path)
+        throw std::runtime_error("not under Wine: no Linux path for " + narrow(folder));
+    const std::string text = path;
+    ::HeapFree(::GetProcessHeap(), 0, path);
+    return std::wstring(text.begin(), text.end());
+}
+
+// D: made a drive of the prefix for the test, on a scratch folder: a drive
+// of Wine is a link in the prefix's dosdevices folder.
+class DriveD {
+public:
+    explicit DriveD(const std::wstring& folder)
+    {
+        if (::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR)
+            throw std::runtime_error("this prefix has a D: drive already");
+        runUnix(L"ln -sfn \"$1\" \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", unixPath(folder));
+        if (!eventually([] { return ::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR; })) {
+            remove();
+            throw std::runtime_error("the D: drive could not be made");
+        }
+    }
+    DriveD(const DriveD&) = delete;
+    DriveD& operator=(const DriveD&) = delete;
+    ~DriveD() { remove(); }
+
+private:
+    static void remove() { runUnix(L"rm -f \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", L""); }
+};
+
+// "cmd /c exemple.bat" in the folder: the batch file's exit code.
+DWORD runBatch(const std::wstring& folder)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring commandLine = L"cmd.exe /c exemple.bat";
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, folder.c_str(), &startup, &info))
+        throw std::runtime_error("cmd could not be started");
+    const unique_handle process(info.hProcess);
+    ::CloseHandle(info.hThread);
+    if (::WaitForSingleObject(process.get(), bounds::kStepMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.get(), 99);
+        throw std::runtime_error("the batch file did not end");
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+TEST_F(GuiTest, ReadmeBatchExampleKeepsVersionAInstalled)
+{
+    const std::vector<std::string> examples = batchExamples();
+    ASSERT_EQ(examples.size(), 1u) << "the README's batch examples changed: cover each here";
+
+    const ScratchDir here(L"kestrune-bat");  // the batch file and kestrune.exe
+    ASSERT_TRUE(::CopyFileW(programUnderTest().c_str(), (here / L"kestrune.exe").c_str(), TRUE));
+    writeFile(here / L"exemple.bat",
+              std::vector<std::byte>(reinterpret_cast<const std::byte*>(examples[0].data()),
+                                     reinterpret_cast<const std::byte*>(examples[0].data()) +
+                                         examples[0].size()));
+    const ScratchDir drive(L"kestrune-d");
+    const DriveD mapped(drive.path());
+    const std::wstring folder = L"D:\\Jeux\\ET";
+    ASSERT_TRUE(::CreateDirectoryW(L"D:\\Jeux", nullptr));
+    const std::string log = narrow(std::wstring(texts::kInstalledA) + L"\r\n");
+
+    // B in place: A put back over it, the batch waiting for the program.
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    writeFile(folder + L"\\ET.exe", payloadBytes(L"ET_B"));
+    writeFile(folder + L"\\ETDED.exe", payloadBytes(L"ETDED_B"));
+    EXPECT_EQ(runBatch(here.path()), 0u);
+    EXPECT_EQ(readFile(folder + L"\\ET.exe"), payloadBytes(L"ET_A"));
+    EXPECT_EQ(readFile(folder + L"\\ETDED.exe"), payloadBytes(L"ETDED_A"));
+    const std::vector<std::byte> written = readFile(here / L"kestrune.log");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data()), written.size()), log);
+
+    // A in place: nothing written.
+    const FILETIME before = lastWriteTime(folder + L"\\ET.exe");
+    EXPECT_EQ(runBatch(here.path()), 0u);
+    EXPECT_TRUE(lastWriteTime(folder + L"\\ET.exe") == before);
+
+    // No game there: the failure's code.
+    ASSERT_TRUE(::DeleteFileW((folder + L"\\ET.exe").c_str()));
+    ASSERT_TRUE(::DeleteFileW((folder + L"\\ETDED.exe").c_str()));
+    ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
+    EXPECT_EQ(runBatch(here.path()), 1u);
+    EXPECT_FALSE(storedGameFolderValue());
+}
+
+}  // namespace
+}  // namespace kestrune::test

@@ -1,0 +1,377 @@
+// What the game folder holds: the version the window marks as installed, and
+// what an installation keeps of the files it replaces.
+#include "folder/game_folder.h"
+#include "support.h"
+#include "switch/backup.h"
+#include "switch/install.h"
+#include "switch/replace_file.h"
+#include "unit/fake_prompts.h"
+#include "versions/installed_version.h"
+#include "versions/payload.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace kestrune::test {
+namespace {
+
+using Files = std::map<std::wstring, std::vector<std::byte>>;
+
+const char* nameOf(InstalledVersion version)
+{
+    switch (version) {
+    case InstalledVersion::A:
+        return "A";
+    case InstalledVersion::B:
+        return "B";
+    default:
+        return "None";
+    }
+}
+
+class FolderStateTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-game"};
+    FakePrompts prompts;
+
+    void SetUp() override { GameFolder = game.path(); }
+    void TearDown() override
+    {
+        deleteSettings();
+        GameFolder.clear();
+    }
+    void fill(const Files& files)
+    {
+        for (const auto& [name, bytes] : files)
+            writeFile(game / name, bytes);
+    }
+};
+
+TEST_F(FolderStateTest, MarkAndWhatIsKept)
+{
+    const auto a = payloadBytes(L"ET_A"), b = payloadBytes(L"ET_B");
+    const auto dedA = payloadBytes(L"ETDED_A"), dedB = payloadBytes(L"ETDED_B");
+    const auto patched = filler(5000, 0x9A), otherPatched = filler(5000, 0x9B);
+    // Version A's client with its very last byte changed: same size, equal
+    // up to the end, and still not version A.
+    auto lastByteChanged = a;
+    lastByteChanged.back() ^= std::byte{1};
+    const std::wstring installedB = L"La version B (la nouvelle) a été charger avec succés";
+
+    struct Case {
+        const char* state;
+        Files before;
+        InstalledVersion mark;
+        Files after;  // once version B is installed
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"version A", {{L"ET.exe", a}, {L"ETDED.exe", dedA}}, InstalledVersion::A,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"version B", {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, InstalledVersion::B,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"mixed", {{L"ET.exe", a}, {L"ETDED.exe", dedB}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"mixed the other way", {{L"ET.exe", b}, {L"ETDED.exe", dedA}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"unknown client", {{L"ET.exe", patched}, {L"ETDED.exe", dedB}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", patched}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak"},
+        {"client differing in its last byte", {{L"ET.exe", lastByteChanged}, {L"ETDED.exe", dedA}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", lastByteChanged}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak"},
+        {"unknown server", {{L"ET.exe", a}, {L"ETDED.exe", patched}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}, {L"ETDED.exe.bak", patched}},
+         installedB + L"\r\rAncien fichier conservé : ETDED.exe.bak"},
+        {"server under the client's name", {{L"ET.exe", dedB}, {L"ETDED.exe", dedB}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", dedB}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak"},
+        {"both unknown", {{L"ET.exe", patched}, {L"ETDED.exe", otherPatched}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", patched}, {L"ETDED.exe", dedB},
+          {L"ETDED.exe.bak", otherPatched}},
+         installedB + L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"},
+        {"no files", {}, InstalledVersion::None, {{L"ET.exe", b}, {L"ETDED.exe", dedB}},
+         installedB},
+        {"client only", {{L"ET.exe", b}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"server only", {{L"ETDED.exe", dedA}}, InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ETDED.exe", dedB}}, installedB},
+        {"ET.exe.bak taken with other bytes",
+         {{L"ET.exe", patched}, {L"ET.exe.bak", otherPatched}, {L"ETDED.exe", dedA}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", otherPatched}, {L"ET.exe.bak2", patched},
+          {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak2"},
+        {".bak and .bak2 taken, a gap, .bak4 taken",
+         {{L"ET.exe", patched}, {L"ET.exe.bak", otherPatched}, {L"ET.exe.bak2", a},
+          {L"ET.exe.bak4", dedA}, {L"ETDED.exe", dedA}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", otherPatched}, {L"ET.exe.bak2", a},
+          {L"ET.exe.bak3", patched}, {L"ET.exe.bak4", dedA}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak3"},
+        // Kept already: not kept twice, and the message says where it is.
+        {"ET.exe.bak taken with the same bytes",
+         {{L"ET.exe", patched}, {L"ET.exe.bak", patched}, {L"ETDED.exe", dedA}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", patched}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak"},
+        {"the same bytes kept further on, ET.exe.bak free",
+         {{L"ET.exe", patched}, {L"ET.exe.bak2", patched}, {L"ETDED.exe", dedA}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak2", patched}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak2"},
+        {"names that are not backups of ours",
+         {{L"ET.exe", patched}, {L"ET.exe.bak0", patched}, {L"ET.exe.backup", patched},
+          {L"ETDED.exe", dedB}},
+         InstalledVersion::None,
+         {{L"ET.exe", b}, {L"ET.exe.bak", patched}, {L"ET.exe.bak0", patched},
+          {L"ET.exe.backup", patched}, {L"ETDED.exe", dedB}},
+         installedB + L"\r\rAncien fichier conservé : ET.exe.bak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill(c.before);
+        EXPECT_EQ(nameOf(installedVersion(game.path())), nameOf(c.mark));
+
+        prompts.messages.clear();
+        installVersion(false, GameFolder, prompts);
+        EXPECT_EQ(game.contents(), c.after);
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{c.message});
+        EXPECT_EQ(nameOf(installedVersion(game.path())), "B");
+    }
+}
+
+TEST_F(FolderStateTest, LookingNeverFails)
+{
+    fill({{L"ET.exe", payloadBytes(L"ET_A")}, {L"ETDED.exe", payloadBytes(L"ETDED_A")}});
+    ASSERT_STREQ(nameOf(installedVersion(game.path())), "A");
+    // Not configured, a folder gone, a client a running game holds with no
+    // sharing: nothing to mark, and no failure.
+    EXPECT_STREQ(nameOf(installedVersion(L"")), "None");
+    EXPECT_STREQ(nameOf(installedVersion(game / L"désinstallé")), "None");
+    FileHolder running(game / L"ETDED.exe");
+    EXPECT_STREQ(nameOf(installedVersion(game.path())), "None");
+}
+
+// Identifies a file (not a name): a hard link shares it, a copy does not.
+unsigned long long fileIdOf(const std::wstring& path)
+{
+    unique_hfile file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &info))
+        throw std::runtime_error("cannot identify " + narrow(path));
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+BOOL WINAPI refuseHardLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)
+{
+    ::SetLastError(ERROR_INVALID_FUNCTION);  // what FAT32 answers
+    return FALSE;
+}
+
+// Puts the real CreateHardLinkW back whatever the test does.
+struct HardLinksRefused {
+    HardLinksRefused() { seams::createHardLink = refuseHardLink; }
+    ~HardLinksRefused() { seams::createHardLink = ::CreateHardLinkW; }
+};
+
+TEST_F(FolderStateTest, BackupIsTheOldFileItselfOrAFlushedCopyWhereLinksAreRefused)
+{
+    const auto patched = filler(300000, 0x9A);
+    for (const bool linksRefused : {false, true}) {
+        SCOPED_TRACE(linksRefused ? "hard links refused" : "hard links");
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched}, {L"ET.exe.bak", filler(10, 1)}});
+        const unsigned long long oldFile = fileIdOf(game / L"ET.exe");
+        {
+            std::optional<HardLinksRefused> refused;
+            if (linksRefused)
+                refused.emplace();
+            const Payload versionA = Payload::open(L"ET_A");
+            const Bytes recreatable[] = {versionA.bytes()};
+            EXPECT_EQ(writeFileKeepingUnknown(versionA.bytes(), game / L"ET.exe", recreatable),
+                      L"ET.exe.bak2");
+        }
+        EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_A")},
+                                          {L"ET.exe.bak", filler(10, 1)},
+                                          {L"ET.exe.bak2", patched}}));
+        if (linksRefused)
+            EXPECT_NE(fileIdOf(game / L"ET.exe.bak2"), oldFile);
+        else
+            EXPECT_EQ(fileIdOf(game / L"ET.exe.bak2"), oldFile);
+    }
+}
+
+// A replacement that fails takes its backup away only while the target is
+// still the file it keeps (the same file, or a copy of its bytes): a rename
+// that took effect and still reported a failure (a share losing its
+// connection before the answer) leaves the player's file under the backup's
+// name alone.
+TEST_F(FolderStateTest, FailedReplacementRemovesTheBackupOnlyWhileTheTargetIsTheOldFile)
+{
+    const auto patched = filler(5000, 0x9A);
+    const std::wstring target = game / L"ET.exe";
+    enum class After { Nothing, NewFileInPlace, TargetGone };
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        After after;
+        bool backupStays;
+    };
+    const Case cases[] = {
+        {"the target untouched", false, After::Nothing, false},
+        {"the target untouched, a copy kept", true, After::Nothing, false},
+        {"the new file in place after all", false, After::NewFileInPlace, true},
+        {"the new file in place after all, a copy kept", true, After::NewFileInPlace, true},
+        {"the target gone", false, After::TargetGone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched}});
+        {
+            std::optional<HardLinksRefused> refused;
+            if (c.linksRefused)
+                refused.emplace();
+            const Backup backup = Backup::keep(target);
+            refused.reset();
+            ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
+            if (c.after == After::NewFileInPlace) {
+                writeFile(game / L"new", payloadBytes(L"ET_A"));
+                ASSERT_TRUE(::MoveFileExW((game / L"new").c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING));
+            } else if (c.after == After::TargetGone) {
+                ASSERT_TRUE(::DeleteFileW(target.c_str()));
+            }
+        }  // not committed: the replacement failed
+        const Files files = game.contents();
+        const auto kept = files.find(L"ET.exe.bak");
+        ASSERT_EQ(kept != files.end(), c.backupStays);
+        if (c.backupStays) {
+            EXPECT_EQ(kept->second, patched);
+        }
+    }
+}
+
+TEST_F(FolderStateTest, RefusedTargetGetsNoBackup)
+{
+    const auto patched = filler(5000, 0x9A);
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "held by a running game");
+        fill({{L"ET.exe", patched}, {L"ETDED.exe", patched}});
+        std::optional<FileHolder> running;
+        if (readOnly)
+            ASSERT_TRUE(::SetFileAttributesW((game / L"ET.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+        else
+            running.emplace(game / L"ET.exe");
+        EXPECT_EQ(failureOf([&] { installVersion(true, GameFolder, prompts); })
+                      .rfind(L"Impossible de créer le fichier \"" + game / L"ET.exe" + L"\". ", 0),
+                  0u);
+        running.reset();
+        ::SetFileAttributesW((game / L"ET.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(game.contents(), (Files{{L"ET.exe", patched}, {L"ETDED.exe", patched}}));
+    }
+}
+
+TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
+{
+    const Files others = {
+        {L"ETDED.exe.kestrune-12-0.tmp", filler(10, 2)},  // another target's
+        {L"ET.exe.tmp", filler(10, 3)},                    // not ours
+        {L"ET.exe.kestrune-77-0.tmp", filler(10, 4)},      // still being written
+    };
+    fill(others);
+    fill({{L"ET.exe.kestrune-4242-0.tmp", filler(10, 5)},
+          {L"ET.exe.kestrune-4242-1.tmp", filler(10, 6)},
+          {L"et.EXE.KESTRUNE-9-3.tmp", filler(10, 7)}});
+    {
+        FileHolder otherInstance(game / L"ET.exe.kestrune-77-0.tmp");
+        writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
+    }
+    Files expected = others;
+    expected[L"ET.exe"] = payloadBytes(L"ET_A");
+    EXPECT_EQ(game.contents(), expected);
+}
+
+// A killed run may have had this process's id: its files are leftovers too,
+// while the file this run names the same way is the new one, and stays until
+// it is renamed. Through the plain write of one file and through the
+// installation, which looks for the leftovers of both files at once.
+TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
+{
+    const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
+    const auto patched = filler(4000, 0x5C);
+    for (const bool installing : {false, true}) {
+        SCOPED_TRACE(installing ? "installVersion" : "writeFileAtomically");
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        fill({{L"ET.exe", patched},
+              {L"ET.exe.kestrune-" + pid + L"-0.tmp", filler(10, 8)},
+              {L"ET.exe.kestrune-" + pid + L"-1.tmp", filler(10, 9)},
+              {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}});
+        Files expected;
+        if (installing) {
+            installVersion(true, GameFolder, prompts);
+            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
+                        {L"ET.exe.bak", patched},
+                        {L"ETDED.exe", payloadBytes(L"ETDED_A")}};
+        } else {
+            writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
+            // Another file's leftovers are not this write's business.
+            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
+                        {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}};
+        }
+        EXPECT_EQ(game.contents(), expected);
+    }
+}
+
+// Needs the small drive of FullDiskTest (scripts/test.sh, as root).
+TEST(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
+{
+    const char* drive = std::getenv("KESTRUNE_FULL_DISK_DIR");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_FULL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    const std::wstring folder(drive, drive + std::strlen(drive));
+    const std::wstring target = folder + L"\\ET.exe";
+    const Payload versionA = Payload::open(L"ET_A");
+    const Bytes recreatable[] = {versionA.bytes()};
+    ASSERT_GT(versionA.bytes().size(), 1024u * 1024u) << "the payload must not fit on the drive";
+
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        size_t oldSize;  // the copy of 600 KiB does not fit beside its original
+    };
+    for (const Case& c : {Case{"the link made, the new file does not fit", false, 64 * 1024},
+                          Case{"the copy does not fit", true, 600 * 1024}}) {
+        SCOPED_TRACE(c.what);
+        const auto before = filler(c.oldSize, 0x44);
+        writeFile(target, before);
+        std::optional<HardLinksRefused> refused;
+        if (c.linksRefused)
+            refused.emplace();
+        EXPECT_EQ(failureOf([&] { writeFileKeepingUnknown(versionA.bytes(), target, recreatable); }),
+                  L"Erreur d'écriture dans le flux");
+        refused.reset();
+        EXPECT_EQ(readFile(target), before);
+        EXPECT_EQ(entriesOf(folder), std::vector<std::wstring>{L"ET.exe"})
+            << "no backup, no temporary file";
+        ::DeleteFileW(target.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace kestrune::test

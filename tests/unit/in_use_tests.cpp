@@ -1,0 +1,276 @@
+// A file of the pair that another program has: a hold that ends is waited
+// for, one that lasts or a running program is "in use" with nothing written,
+// another switch of the same folder is waited for, and a client that cannot
+// be put back after the server failed is told, never left unsaid.
+#include "command_line/command_line.h"
+#include "command_line/run_command_line.h"
+#include "error.h"
+#include "exit_code.h"
+#include "folder/game_folder.h"
+#include "support.h"
+#include "switch/folder_lock.h"
+#include "switch/install.h"
+#include "switch/refused_file.h"
+#include "texts.h"
+#include "unique.h"
+#include "unit/fake_boxes.h"
+#include "unit/fake_prompts.h"
+#include "versions/file_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kestrune::test {
+namespace {
+
+using Files = std::map<std::wstring, std::vector<std::byte>>;
+
+// A handle on the file that shares reading and writing but not deletion, as
+// a scanner or a sync agent opens a new executable.
+unique_hfile holdOpen(const std::wstring& path)
+{
+    return unique_hfile(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+class InUseTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-in-use"};
+    FakePrompts prompts;
+    const std::vector<std::byte> oldClient = filler(10000, 0xC1);
+    const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+
+    void SetUp() override { GameFolder = game.path(); }
+    void TearDown() override
+    {
+        GameFolder.clear();
+        seams::betweenRenames = [] {};
+        seams::folderLockWaitMs = 10000;
+    }
+    void startWith(const std::optional<std::vector<std::byte>>& client,
+                   const std::vector<std::byte>& server)
+    {
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        if (client)
+            writeFile(game / L"ET.exe", *client);
+        writeFile(game / L"ETDED.exe", server);
+    }
+    Failure install(bool isVersionA)
+    {
+        return failureAndKindOf([&] { installVersion(isVersionA, GameFolder, prompts); });
+    }
+    void expectVersionB()
+    {
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    }
+};
+
+// A scanner that lets go after 1.5 s, of the server then of the client: the
+// switch waits for it, with real pauses, and goes through.
+TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
+{
+    for (const wchar_t* file : {L"ETDED.exe", L"ET.exe"}) {
+        SCOPED_TRACE(narrow(file));
+        startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+        unique_hfile hold = holdOpen(game / file);
+        ASSERT_TRUE(hold);
+        std::thread scanner([&] {
+            ::Sleep(1500);
+            hold.reset();
+        });
+        const CountedPauses pauses(true);
+        const Failure failure = install(false);
+        scanner.join();
+        EXPECT_EQ(failure.text, L"(no failure)");
+        EXPECT_GT(CountedPauses::count, 0) << "the hold was met";
+        expectVersionB();
+    }
+}
+
+// Another switch of the same folder (by any spelling of it) is waited for;
+// one that does not end in time makes this one "in use", with nothing
+// written; one killed half-way leaves the lock free.
+TEST_F(InUseTest, OneSwitchAtATimePerFolder)
+{
+    const std::wstring name = folderLockName(game.path());
+    std::wstring upper = game.path();
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    wchar_t shortPath[MAX_PATH] = {};
+    ::GetShortPathNameW(game.path().c_str(), shortPath, MAX_PATH);
+    for (const std::wstring& spelling :
+         {game.path() + L"\\.", game.path() + L"\\", upper, std::wstring(shortPath),
+          game / L"..\\" + game.path().substr(game.path().rfind(L'\\') + 1)})
+        EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
+    EXPECT_NE(folderLockName(game / L"other"), name);
+
+    seams::folderLockWaitMs = 1000;
+    struct Case {
+        const char* what;
+        DWORD heldMs;
+        bool releases;  // else its owner ends without letting go
+        bool switches;
+    };
+    const Case cases[] = {
+        {"a switch that ends in time", 300, true, true},
+        {"a switch that outlasts the wait", 3000, true, false},
+        {"a switch killed half-way", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        const unique_handle taken(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::thread other([&] {
+            const unique_handle mutex(::CreateMutexW(nullptr, TRUE, name.c_str()));
+            ::SetEvent(taken.get());
+            ::Sleep(c.heldMs);
+            if (c.releases)
+                ::ReleaseMutex(mutex.get());
+        });
+        ASSERT_EQ(::WaitForSingleObject(taken.get(), 10000), WAIT_OBJECT_0);
+        if (!c.releases)
+            other.join();
+        const Failure failure = install(false);
+        if (c.releases)
+            other.join();
+        if (c.switches) {
+            EXPECT_EQ(failure.text, L"(no failure)");
+            expectVersionB();
+        } else {
+            EXPECT_TRUE(failure.inUse) << narrow(failure.text);
+            EXPECT_EQ(failure.text, texts::cannotCreateFile(
+                                        game / L"ET.exe", systemErrorText(ERROR_SHARING_VIOLATION)));
+            EXPECT_EQ(game.contents(), before);
+        }
+    }
+}
+
+// Between the two renames another program takes the server (the put-back
+// then goes through) or the server and the new client (it cannot): the
+// folder ends as it was, or as the text says, with the exit code a script
+// acts on.
+HANDLE takenServer = INVALID_HANDLE_VALUE;
+HANDLE takenClient = INVALID_HANDLE_VALUE;
+bool takesClientToo = false;
+void takeBetweenRenames()
+{
+    takenServer = ::CreateFileW((GameFolder + L"\\ETDED.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (takesClientToo)
+        takenClient = ::CreateFileW((GameFolder + L"\\ET.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+}
+
+TEST_F(InUseTest, ServerTakenBetweenTheRenames)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::byte>> client;  // nothing: no client at all
+        bool olderBackup;  // ET.exe.bak already keeps the client's bytes
+        bool unknownServer;
+        bool clientTaken;
+        DWORD exitCode;
+        const wchar_t* kept;  // named after the warning
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const std::vector<std::byte> serverA = payloadBytes(L"ETDED_A");
+    const Case cases[] = {
+        {"the other version's client, put back", clientA, false, false, false, exit_code::kInUse, L""},
+        {"an unknown client, put back", oldClient, false, false, false, exit_code::kInUse, L""},
+        {"an unknown client kept before, put back", oldClient, true, false, false,
+         exit_code::kInUse, L""},
+        {"no client, put back", std::nullopt, false, false, false, exit_code::kInUse, L""},
+        {"an unknown pair, put back", oldClient, false, true, false, exit_code::kInUse, L""},
+        {"the other version's client, left", clientA, false, false, true, exit_code::kHalfSwitch, L""},
+        {"an unknown client, left", oldClient, false, false, true, exit_code::kHalfSwitch,
+         L"ET.exe.bak"},
+        {"no client, left", std::nullopt, false, false, true, exit_code::kHalfSwitch, L""},
+    };
+    const CountedPauses pauses;
+    seams::betweenRenames = takeBetweenRenames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, c.unknownServer ? oldServer : serverA);
+        if (c.olderBackup)
+            writeFile(game / L"ET.exe.bak", oldClient);
+        Files expected = game.contents();
+        takesClientToo = c.clientTaken;
+
+        FakeBoxes boxes;
+        CommandLine command;
+        command.mode = CommandLine::Mode::Install;
+        command.isVersionA = false;
+        command.folder = game.path();
+        const DWORD exitCode = runCommandLine(command, boxes, prompts);
+        ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
+        if (takenClient != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(takenClient, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_TRUE(boxes.messages.empty());
+        const std::wstring serverFailure =
+            texts::cannotCreateFile(game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+        std::wstring text = serverFailure;
+        if (c.clientTaken) {
+            text += L".\r\rAttention : ET.exe et ETDED.exe ne sont plus de la même version. "
+                    L"Relancez la version voulue quand le fichier sera libre.";
+            if (*c.kept)
+                text += std::wstring(L"\r\rAncien fichier conservé : ") + c.kept;
+            // What the text says: the new client, the old server, the
+            // player's own client where it names it.
+            expected.erase(L"ET.exe");
+            if (c.client && *c.kept)
+                expected[c.kept] = *c.client;
+            expected[L"ET.exe"] = payloadBytes(L"ET_B");
+        }
+        EXPECT_EQ(boxes.errors, std::vector<std::wstring>{text});
+        if (c.unknownServer) {
+            // The server's backup was made before the renames, and the
+            // program that took the server keeps it from being deleted. It
+            // is the server itself under a second name (a hard link: no
+            // byte, no room lost), the backup the next switch keeps anyway.
+            EXPECT_EQ(identityOf(game / L"ETDED.exe.bak"), identityOf(game / L"ETDED.exe"));
+            ::DeleteFileW((game / L"ETDED.exe.bak").c_str());
+        }
+        EXPECT_EQ(game.contents(), expected);
+    }
+}
+
+// A full disk on the server's temporary file fails before either file is
+// renamed: the client is never touched, so there is nothing to put back.
+// Needs the 1600 KiB drive of scripts/test.sh (as root).
+int renames = 0;
+TEST_F(InUseTest, FullDiskOnTheServerRenamesNothing)
+{
+    const char* drive = std::getenv("KESTRUNE_SMALL_DISK_DIR");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_SMALL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    GameFolder = std::wstring(drive, drive + std::strlen(drive));
+    const std::wstring client = GameFolder + L"\\ET.exe";
+    const std::wstring server = GameFolder + L"\\ETDED.exe";
+    const auto unknownClient = filler(4096, 0xC2), unknownServer = filler(4096, 0x5F);
+    writeFile(client, unknownClient);
+    writeFile(server, unknownServer);
+    renames = 0;
+    seams::betweenRenames = [] { ++renames; };
+
+    EXPECT_EQ(install(true).text, L"Erreur d'écriture dans le flux");
+    EXPECT_EQ(renames, 0) << "the client was renamed before the server's file was written";
+    EXPECT_EQ(readFile(client), unknownClient);
+    EXPECT_EQ(readFile(server), unknownServer);
+    EXPECT_EQ(entriesOf(GameFolder), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+        << "no backup, no temporary file";
+    ::DeleteFileW(client.c_str());
+    ::DeleteFileW(server.c_str());
+}
+
+}  // namespace
+}  // namespace kestrune::test
