@@ -280,6 +280,19 @@ void RunningProgram::waitUntilGone(HWND window, const char* what)
 
 HWND RunningProgram::mainWindow() { return waitForWindow(isMainWindow, "the main window"); }
 
+bool RunningProgram::hasMainWindow()
+{
+    Children all;
+    ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all.windows) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (processId == processId_ && isMainWindow(window))
+            return true;
+    }
+    return false;
+}
+
 HWND RunningProgram::button(const std::wstring& caption)
 {
     Children children;

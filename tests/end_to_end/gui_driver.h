@@ -62,6 +62,9 @@ public:
 
     // The main window, once it is shown.
     HWND mainWindow();
+    // Whether a main window of the program exists now, shown or not, without
+    // waiting: asked while a box holds the program, whether the run made one.
+    bool hasMainWindow();
     HWND button(const std::wstring& caption);
     HWND focus();
     void click(const std::wstring& caption);
