@@ -120,6 +120,9 @@ private:
     HWND find(bool (*matches)(HWND), const char* what, Whose whose);
     std::string describeWindows();
     void waitUntilGone(HWND window, const char* what);
+    // The first of the program's top-level windows that matches, shown or
+    // not, at once; nullptr when there is none.
+    HWND anyWindow(bool (*matches)(HWND));
 
     unique_handle process_;
     DWORD processId_ = 0;
