@@ -54,10 +54,16 @@ TEST_F(GuiTest, CommandLineInstallsWithoutTheWindow)
 }
 
 // test.sh's empty drive ("R:"), else the system's own: neither holds the game.
+// What a failed run may have left on the test's drive goes first.
 std::wstring driveWithoutGame()
 {
     const char* drive = std::getenv("KESTRUNE_ROOT_DRIVE");
-    return drive && *drive ? std::wstring(drive, drive + std::strlen(drive)) : L"C:";
+    if (!drive || !*drive)
+        return L"C:";
+    const std::wstring root(drive, drive + std::strlen(drive));
+    for (const wchar_t* file : {L"\\ET.exe", L"\\ETDED.exe"})
+        ::DeleteFileW((root + file).c_str());
+    return root;
 }
 
 // A folder given on the command line must hold the game (ET.exe, or
