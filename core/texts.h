@@ -56,6 +56,14 @@ inline constexpr wchar_t kNoVersionInstalled[] =
 inline constexpr wchar_t kSilentVersionA[] = L"A";
 inline constexpr wchar_t kSilentVersionB[] = L"B";
 inline constexpr wchar_t kSilentNoVersion[] = L"aucune";
+// A folder given on the command line that holds neither file of the game:
+// a typo for the game's folder, an empty one, a drive root, one that does
+// not exist.
+inline std::wstring notGameFolder(std::wstring_view folder)
+{
+    return L"Le dossier « " + std::wstring(folder) +
+           L" » ne contient ni ET.exe ni ETDED.exe : ce n'est pas le dossier du jeu.";
+}
 // The game found where its installer put it, on a first start.
 inline std::wstring foundGame(std::wstring_view folder)
 {

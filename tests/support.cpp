@@ -14,6 +14,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -103,7 +104,9 @@ std::string readAll(HANDLE pipe)
 
 ScratchDir::ScratchDir(const std::wstring& hint)
 {
-    static unsigned counter = 0;
+    // Atomic: two threads of one test (two scripts run at once) each make
+    // one, and the same number would have the second wipe the first's.
+    static std::atomic<unsigned> counter = 0;
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH)

@@ -16,8 +16,10 @@ struct CommandLine {
     enum class Mode { Window, Install, Query, Usage, Invalid };
     Mode mode = Mode::Window;
     bool isVersionA = true;
-    // Given: install there (or look there) and leave the registry alone.
-    // Absent: the player's stored folder, as the buttons use.
+    // Given: install there (or look there) and leave the registry alone,
+    // once it proves to be the game's (given_folder.h); as typed, it may
+    // still be the path of ET.exe. Absent: the player's stored folder, as
+    // the buttons use.
     std::optional<std::wstring> folder;
     // Started by our own offer to retry as administrator: never offer again.
     bool startedByOffer = false;

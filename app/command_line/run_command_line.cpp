@@ -1,6 +1,7 @@
 #include "command_line/run_command_line.h"
 
 #include "administrator/retry_as_administrator.h"
+#include "command_line/given_folder.h"
 #include "command_line/report_installed_version.h"
 #include "command_line/silent_run.h"
 #include "exit_code.h"
@@ -69,10 +70,10 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
         break;
     }
     try {
-        // A folder given on the command line is used as it is, and the
+        // A folder given on the command line must be the game's, and the
         // registry is neither read nor written.
         if (command.folder)
-            GameFolder = *command.folder;
+            GameFolder = givenGameFolder(*command.folder);
         else
             loadGameFolder();
         if (command.mode == CommandLine::Mode::Query)

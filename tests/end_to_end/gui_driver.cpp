@@ -280,6 +280,21 @@ void RunningProgram::waitUntilGone(HWND window, const char* what)
 
 HWND RunningProgram::mainWindow() { return waitForWindow(isMainWindow, "the main window"); }
 
+bool RunningProgram::hasMainWindow() { return anyWindow(isMainWindow) != nullptr; }
+
+HWND RunningProgram::anyWindow(bool (*matches)(HWND))
+{
+    Children all;
+    ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all.windows) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (processId == processId_ && matches(window))
+            return window;
+    }
+    return nullptr;
+}
+
 HWND RunningProgram::button(const std::wstring& caption)
 {
     Children children;
@@ -426,19 +441,7 @@ void RunningProgram::acceptFileDialog()
 HWND RunningProgram::toolTip()
 {
     // Hidden most of the time: looked for among all the program's windows.
-    return waitFor(
-        [&]() -> HWND {
-            Children all;
-            ::EnumWindows(collectChild, reinterpret_cast<LPARAM>(&all));
-            for (HWND window : all.windows) {
-                DWORD processId = 0;
-                ::GetWindowThreadProcessId(window, &processId);
-                if (processId == processId_ && isToolTip(window))
-                    return window;
-            }
-            return nullptr;
-        },
-        "the tool tip window");
+    return waitFor([&] { return anyWindow(isToolTip); }, "the tool tip window");
 }
 
 std::wstring RunningProgram::toolTipOver(HWND control)

@@ -62,6 +62,9 @@ public:
 
     // The main window, once it is shown.
     HWND mainWindow();
+    // Whether a main window of the program exists now, shown or not, without
+    // waiting: asked while a box holds the program, whether the run made one.
+    bool hasMainWindow();
     HWND button(const std::wstring& caption);
     HWND focus();
     void click(const std::wstring& caption);
@@ -117,6 +120,9 @@ private:
     HWND find(bool (*matches)(HWND), const char* what, Whose whose);
     std::string describeWindows();
     void waitUntilGone(HWND window, const char* what);
+    // The first of the program's top-level windows that matches, shown or
+    // not, at once; nullptr when there is none.
+    HWND anyWindow(bool (*matches)(HWND));
 
     unique_handle process_;
     DWORD processId_ = 0;

@@ -196,10 +196,14 @@ TEST_F(ScriptTest, AccentsReachAFileAsUtf8)
               "Anciens fichiers conserv\xC3\xA9s : ET.exe.bak, ETDED.exe.bak\r\n");
     EXPECT_EQ(run.errors, "");
 
+    // The standard error alike: a folder without the game, refused.
     const ScriptedRun question =
         runAsScript(programUnderTest(), {L"/S /V C:\\nulle-part", false, Into::File, Into::File});
     EXPECT_EQ(question.exitCode, 1u);
-    EXPECT_EQ(question.output, "aucune\r\n");
+    EXPECT_EQ(question.output, "");
+    EXPECT_EQ(question.errors,
+              "Le dossier \xC2\xAB C:\\nulle-part \xC2\xBB ne contient ni ET.exe ni ETDED.exe : "
+              "ce n'est pas le dossier du jeu.\r\n");
 }
 
 // To a console the text goes as UTF-16: the accents show as they are,
