@@ -157,10 +157,13 @@ struct RunResult {
 // Runs a command line and captures its standard output; bounded (kStepMs).
 RunResult runAndCapture(const std::wstring& commandLine);
 
-// Another process holding a file open with no sharing, like a running game.
+// Another process holding a file open with no sharing, like a running game,
+// or, reading, open for reading and sharing everything, as a virus scanner
+// looks at a new file. Throws when it cannot open the file ("file_holder
+// failed: error N").
 class FileHolder {
 public:
-    explicit FileHolder(const std::wstring& path);
+    explicit FileHolder(const std::wstring& path, bool reading = false);
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
     ~FileHolder();

@@ -210,7 +210,7 @@ void takeBetweenRenames()
         if (name.rfind(L"ETDED.exe.kestrune-", 0) != 0)
             continue;
         try {
-            const FileHolder another(GameFolder + L"\\" + name);
+            const FileHolder scanner(GameFolder + L"\\" + name, true);
             newServerOpened = "opened";
         } catch (const std::runtime_error& refused) {
             newServerOpened = refused.what();
