@@ -285,7 +285,8 @@ public:
     }
 
 private:
-    static BOOL WINAPI recorded(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+    static BOOL WINAPI recorded(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                DWORD size)
     {
         if (kind != FileRenameInfo)
             return ::SetFileInformationByHandle(file, kind, info, size);

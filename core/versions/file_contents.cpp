@@ -120,7 +120,8 @@ bool sameContents(HANDLE first, const std::wstring& second)
 {
     LARGE_INTEGER start{};
     const unique_hfile b = openForReading(second);
-    return b && ::SetFilePointerEx(first, start, nullptr, FILE_BEGIN) && sameContents(first, b.get());
+    return b && ::SetFilePointerEx(first, start, nullptr, FILE_BEGIN) &&
+           sameContents(first, b.get());
 }
 
 bool sameFileOrContents(const std::wstring& first, const std::wstring& second)

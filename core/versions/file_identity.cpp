@@ -33,8 +33,8 @@ bool equalIgnoringCase(std::wstring_view a, std::wstring_view b)
 std::wstring withoutPrefix(std::wstring path)
 {
     const std::wstring_view spelled = path;
-    if (spelled.size() < 4 || !(spelled.starts_with(L"\\\\?\\") || spelled.starts_with(L"\\\\.\\") ||
-                                spelled.starts_with(L"\\??\\")))
+    if (!spelled.starts_with(L"\\\\?\\") && !spelled.starts_with(L"\\\\.\\") &&
+        !spelled.starts_with(L"\\??\\"))
         return path;
     const std::wstring_view rest = spelled.substr(4);
     if (rest.size() >= 4 && equalIgnoringCase(rest.substr(0, 4), L"UNC\\"))

@@ -273,7 +273,8 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
         EXPECT_EQ(newServerOpened.rfind("file_holder failed: error 32", 0), 0u) << newServerOpened;
         EXPECT_EQ(RecordedRenames::onto(L"ETDED.exe"), 1) << "the server's rename is tried once";
         if (!c.clientTaken) {
-            EXPECT_EQ(CountedPauses::count, pausesBeforeServer) << "a pause once the client changed";
+            EXPECT_EQ(CountedPauses::count, pausesBeforeServer)
+                << "a pause once the client had changed";
         }
         EXPECT_TRUE(boxes.messages.empty());
         const std::wstring serverFailure =
@@ -352,13 +353,15 @@ TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
         EXPECT_EQ(RecordedRenames::onto(c.reportedFailed), c.at) << "the rename was met";
         EXPECT_EQ(exitCode, c.exitCode);
         if (c.serverTaken) {
-            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{texts::cannotCreateFile(
-                                        game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION))});
+            const std::wstring serverInUse = texts::cannotCreateFile(
+                game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{serverInUse});
             EXPECT_EQ(game.contents(), before);
             continue;
         }
         EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
-        Files after = {{L"ET.exe", payloadBytes(L"ET_B")}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")},
+                       {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
         std::wstring message = texts::kInstalledB;
         if (c.client == oldClient) {
             after[L"ET.exe.bak"] = oldClient;
