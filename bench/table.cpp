@@ -64,7 +64,7 @@ int measureAndPrint(const Programs& programs, int runs, std::optional<double> re
     printRow("a. switch: ET.exe + ETDED.exe", milliseconds(ours.median),
              milliseconds(switchReference.median), format("%.3f", switchRatio), "<= 1.05",
              switchRatio <= 1.05 ? "met" : "MISSED");
-    printComparison("   kestrune against the reference without lock", ours, wholeJob);
+    printComparison("   kestrune against the reference w/o lock", ours, wholeJob);
     printComparison("   reference without the lock", wholeJob, switchReference);
     printComparison("   reference without lock nor look", rename, switchReference);
     printComparison("   reference writing in place", inPlace, switchReference);
