@@ -255,10 +255,10 @@ private:
     static inline DWORD fakeIndex = 0;
 };
 
-// The renames of the switch, each recorded with the pauses taken before it
-// (CountedPauses); the one numbered failAt onto failName (1 for the first
-// onto that name) is done and then reported as failed, as a network
-// redirector that loses the answer does.
+// The renames of the switch, each recorded by its target's file name; the
+// one numbered failAt onto failName (1 for the first onto that name) is done
+// and then reported as failed, as a network redirector that loses the
+// answer does.
 class RecordedRenames {
 public:
     explicit RecordedRenames(const std::wstring& failName = {}, int failAt = 0)
@@ -272,16 +272,11 @@ public:
     RecordedRenames& operator=(const RecordedRenames&) = delete;
     ~RecordedRenames() { seams::setFileInformation = ::SetFileInformationByHandle; }
 
-    struct Rename {
-        std::wstring name;  // the target's file name
-        int pausesBefore;
-    };
-    static inline std::vector<Rename> renames;
+    static inline std::vector<std::wstring> renames;
     // How many renames onto that file name were tried.
     static int onto(const std::wstring& name)
     {
-        return static_cast<int>(std::count_if(renames.begin(), renames.end(),
-                                              [&](const Rename& r) { return r.name == name; }));
+        return static_cast<int>(std::count(renames.begin(), renames.end(), name));
     }
 
 private:
@@ -293,7 +288,7 @@ private:
         const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
         const std::wstring target(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
         const std::wstring name = target.substr(target.find_last_of(L'\\') + 1);
-        renames.push_back({name, CountedPauses::count});
+        renames.push_back(name);
         if (!::SetFileInformationByHandle(file, kind, info, size))
             return FALSE;
         if (name == failName_ && onto(name) == failAt_) {
