@@ -119,4 +119,28 @@ bool WholeJobWriter::replace(const RawPayload& payload, const std::wstring& path
     return !isKnown;
 }
 
+FolderMutex::FolderMutex(const std::wstring& folder)
+{
+    // A path may be longer than a mutex's name: its 64-bit FNV-1a hash.
+    unsigned long long hash = 14695981039346656037ull;
+    for (const wchar_t c : folder)
+        hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+    std::wstring name = L"Global\\kestrune-bench-0000000000000000";
+    for (size_t i = name.size(); hash; hash >>= 4)
+        name[--i] = L"0123456789abcdef"[hash & 0xF];
+    mutex_ = ::CreateMutexW(nullptr, TRUE, name.c_str());
+    if (!mutex_)
+        die(L"reference lock: cannot make the mutex");
+    // Nothing else takes it here: a wait that does not end at once is a fault.
+    if (::GetLastError() == ERROR_ALREADY_EXISTS &&
+        ::WaitForSingleObject(mutex_, 10000) != WAIT_OBJECT_0)
+        die(L"reference lock: cannot take the mutex");
+}
+
+FolderMutex::~FolderMutex()
+{
+    ::ReleaseMutex(mutex_);
+    ::CloseHandle(mutex_);
+}
+
 }  // namespace bench

@@ -54,4 +54,19 @@ private:
     std::vector<std::byte> old_;
 };
 
+// The least that keeps one switch at a time per folder, the guarantee the
+// program gives with its lock: a named mutex, named after the folder as
+// given, made and taken in one call (waited for only when another program
+// has it), then let go and closed once the switch is over.
+class FolderMutex {
+public:
+    explicit FolderMutex(const std::wstring& folder);
+    FolderMutex(const FolderMutex&) = delete;
+    FolderMutex& operator=(const FolderMutex&) = delete;
+    ~FolderMutex();
+
+private:
+    HANDLE mutex_;
+};
+
 }  // namespace bench

@@ -70,6 +70,11 @@ SwitchFigures measureSwitch(int runs)
     const std::vector<Side> sides = {
         timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
         timed([&](int v) {
+            const FolderMutex oneAtATime(folder);
+            keptAny |= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
+            keptAny |= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
+        }),
+        timed([&](int v) {
             keptAny |= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
             keptAny |= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
         }),
@@ -89,7 +94,8 @@ SwitchFigures measureSwitch(int runs)
         die(L"the whole-job reference kept a file of a version it knows");
     kestrune::GameFolder.clear();
     removeFolder(folder);
-    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), std::move(times[3])};
+    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), std::move(times[3]),
+            std::move(times[4])};
 }
 
 // Before each measurement, outside the timing, the folder gets the unknown
@@ -131,6 +137,11 @@ SwitchFigures measureSwitchOverUnknown(int runs)
     const std::vector<Side> sides = {
         timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
         timed([&](int v) {
+            const FolderMutex oneAtATime(folder);
+            keptAll &= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
+            keptAll &= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
+        }),
+        timed([&](int v) {
             keptAll &= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
             keptAll &= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
         }),
@@ -146,7 +157,7 @@ SwitchFigures measureSwitchOverUnknown(int runs)
         die(L"the whole-job reference took an unknown file for a payload");
     kestrune::GameFolder.clear();
     removeFolder(folder);
-    return {std::move(times[0]), std::move(times[1]), {}, {}};
+    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), {}, {}};
 }
 
 // The look the window takes once it shows, the longest case: ET.exe is read

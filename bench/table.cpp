@@ -54,19 +54,25 @@ int measureAndPrint(const Programs& programs, int runs, std::optional<double> re
     printRow("measure", "kestrune", "reference", "ratio", "target", "result");
     printRow("-------", "--------", "---------", "-----", "------", "------");
 
-    // The reference is the least program that does the same job: it looks
-    // at the file it replaces, then replaces it all or nothing.
-    const Stats ours = stats(switching.ours), wholeJob = stats(switching.wholeJob),
-                rename = stats(switching.throughRename), inPlace = stats(switching.inPlace);
-    const double switchRatio = ours.median / wholeJob.median;
+    // The reference is the least program that does the same job with the
+    // same guarantee: under a folder's mutex, it looks at the file it
+    // replaces, then replaces it all or nothing.
+    const Stats ours = stats(switching.ours), switchReference = stats(switching.reference),
+                wholeJob = stats(switching.wholeJob), rename = stats(switching.throughRename),
+                inPlace = stats(switching.inPlace);
+    const double switchRatio = ours.median / switchReference.median;
     printRow("a. switch: ET.exe + ETDED.exe", milliseconds(ours.median),
-             milliseconds(wholeJob.median), format("%.3f", switchRatio), "<= 1.05",
+             milliseconds(switchReference.median), format("%.3f", switchRatio), "<= 1.05",
              switchRatio <= 1.05 ? "met" : "MISSED");
-    printComparison("   reference without the look", rename, wholeJob);
-    printComparison("   reference writing in place", inPlace, wholeJob);
+    printComparison("   kestrune against the reference w/o lock", ours, wholeJob);
+    printComparison("   reference without the lock", wholeJob, switchReference);
+    printComparison("   reference without lock nor look", rename, switchReference);
+    printComparison("   reference writing in place", inPlace, switchReference);
     const Stats unknownOurs = stats(overUnknown.ours),
+                unknownReference = stats(overUnknown.reference),
                 unknownWholeJob = stats(overUnknown.wholeJob);
-    printComparison("   switch over unknown files, 2 backups", unknownOurs, unknownWholeJob);
+    printComparison("   switch over unknown files, 2 backups", unknownOurs, unknownReference);
+    printComparison("   the same against the reference w/o lock", unknownOurs, unknownWholeJob);
     const Stats look = stats(looks);
     printRow("e. look: installedVersion, folder holds B", milliseconds(look.median), "-", "-",
              "-", "");
@@ -107,13 +113,17 @@ int measureAndPrint(const Programs& programs, int runs, std::optional<double> re
     }
 
     std::printf("\nspread (min - max):\n");
-    std::printf("  a. kestrune %.2f - %.2f ms, reference (whole job) %.2f - %.2f ms, "
-                "without the look %.2f - %.2f ms, in place %.2f - %.2f ms\n",
-                ours.min * 1000, ours.max * 1000, wholeJob.min * 1000, wholeJob.max * 1000,
-                rename.min * 1000, rename.max * 1000, inPlace.min * 1000, inPlace.max * 1000);
-    std::printf("     over unknown files: kestrune %.2f - %.2f ms, reference (whole job) "
-                "%.2f - %.2f ms\n",
-                unknownOurs.min * 1000, unknownOurs.max * 1000, unknownWholeJob.min * 1000,
+    std::printf("  a. kestrune %.2f - %.2f ms, reference (whole job, mutex) %.2f - %.2f ms, "
+                "without the mutex %.2f - %.2f ms, without mutex nor look %.2f - %.2f ms, "
+                "in place %.2f - %.2f ms\n",
+                ours.min * 1000, ours.max * 1000, switchReference.min * 1000,
+                switchReference.max * 1000,
+                wholeJob.min * 1000, wholeJob.max * 1000, rename.min * 1000, rename.max * 1000,
+                inPlace.min * 1000, inPlace.max * 1000);
+    std::printf("     over unknown files: kestrune %.2f - %.2f ms, reference (whole job, mutex) "
+                "%.2f - %.2f ms, without the mutex %.2f - %.2f ms\n",
+                unknownOurs.min * 1000, unknownOurs.max * 1000, unknownReference.min * 1000,
+                unknownReference.max * 1000, unknownWholeJob.min * 1000,
                 unknownWholeJob.max * 1000);
     std::printf("  e. look %.2f - %.2f ms\n", look.min * 1000, look.max * 1000);
     std::printf("  b. first switch %+.1f - %+.1f KiB, second %+.1f - %+.1f KiB; "

@@ -284,11 +284,12 @@ RunResult runAndCapture(const std::wstring& commandLine)
     return {code, text};
 }
 
-FileHolder::FileHolder(const std::wstring& path)
+FileHolder::FileHolder(const std::wstring& path, bool reading)
 {
     Pipe input = makePipe(true);
     Pipe output = makePipe(false);
-    process_ = startProcess(L"\"" + moduleDir() + L"\\file_holder.exe\" \"" + path + L"\"",
+    process_ = startProcess(L"\"" + moduleDir() + L"\\file_holder.exe\" \"" + path + L"\"" +
+                                (reading ? L" reading" : L""),
                             input.read.get(), output.write.get());
     input_ = std::move(input.write);
     output.write.reset();

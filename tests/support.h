@@ -5,10 +5,13 @@
 #include "error.h"
 #include "prompts.h"
 #include "switch/refused_file.h"
+#include "switch/temporary_file.h"
 #include "unique.h"
+#include "versions/file_identity.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -154,10 +157,13 @@ struct RunResult {
 // Runs a command line and captures its standard output; bounded (kStepMs).
 RunResult runAndCapture(const std::wstring& commandLine);
 
-// Another process holding a file open with no sharing, like a running game.
+// Another process holding a file open with no sharing, like a running game,
+// or, reading, open for reading and sharing everything, as a virus scanner
+// looks at a new file. Throws when it cannot open the file ("file_holder
+// failed: error N").
 class FileHolder {
 public:
-    explicit FileHolder(const std::wstring& path);
+    explicit FileHolder(const std::wstring& path, bool reading = false);
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
     ~FileHolder();
@@ -221,6 +227,78 @@ public:
     static inline int count = 0;
     static inline DWORD total = 0;
     static inline bool sleeping = false;
+};
+
+// Every file's index as a volume that gives no identities reports it: 0,
+// or one index for every file; the real GetFileInformationByHandle again at
+// the end.
+class FakeFileIndexes {
+public:
+    explicit FakeFileIndexes(DWORD index)
+    {
+        fakeIndex = index;
+        seams::getFileInformation = withFakeIndex;
+    }
+    FakeFileIndexes(const FakeFileIndexes&) = delete;
+    FakeFileIndexes& operator=(const FakeFileIndexes&) = delete;
+    ~FakeFileIndexes() { seams::getFileInformation = ::GetFileInformationByHandle; }
+
+private:
+    static BOOL WINAPI withFakeIndex(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+    {
+        if (!::GetFileInformationByHandle(file, info))
+            return FALSE;
+        info->nFileIndexHigh = 0;
+        info->nFileIndexLow = fakeIndex;
+        return TRUE;
+    }
+    static inline DWORD fakeIndex = 0;
+};
+
+// The renames of the switch, each recorded by its target's file name; the
+// one numbered failAt onto failName (1 for the first onto that name) is done
+// and then reported as failed, as a network redirector that loses the
+// answer does.
+class RecordedRenames {
+public:
+    explicit RecordedRenames(const std::wstring& failName = {}, int failAt = 0)
+    {
+        renames.clear();
+        failName_ = failName;
+        failAt_ = failAt;
+        seams::setFileInformation = recorded;
+    }
+    RecordedRenames(const RecordedRenames&) = delete;
+    RecordedRenames& operator=(const RecordedRenames&) = delete;
+    ~RecordedRenames() { seams::setFileInformation = ::SetFileInformationByHandle; }
+
+    static inline std::vector<std::wstring> renames;
+    // How many renames onto that file name were tried.
+    static int onto(const std::wstring& name)
+    {
+        return static_cast<int>(std::count(renames.begin(), renames.end(), name));
+    }
+
+private:
+    static BOOL WINAPI recorded(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                DWORD size)
+    {
+        if (kind != FileRenameInfo)
+            return ::SetFileInformationByHandle(file, kind, info, size);
+        const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+        const std::wstring target(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+        const std::wstring name = target.substr(target.find_last_of(L'\\') + 1);
+        renames.push_back(name);
+        if (!::SetFileInformationByHandle(file, kind, info, size))
+            return FALSE;
+        if (name == failName_ && onto(name) == failAt_) {
+            ::SetLastError(ERROR_UNEXP_NET_ERR);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static inline std::wstring failName_;
+    static inline int failAt_ = 0;
 };
 
 std::string narrow(const std::wstring& text);

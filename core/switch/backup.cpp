@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "strings.h"
+#include "switch/refused_file.h"
 #include "switch/temporary_file.h"
 #include "unique.h"
 #include "versions/file_contents.h"
@@ -125,14 +126,35 @@ Backup::~Backup()
 void Backup::restore()
 {
     if (made_) {
-        moveOver(path_, target_);
+        // Renamed back through a handle on it, shared with everyone: should
+        // the rename report a failure it carried out all the same, the target
+        // is read back against the very file.
+        unique_hfile kept;
+        try {
+            retryWhileHeld(target_, target_, [&]() -> DWORD {
+                if (!kept)
+                    kept.reset(::CreateFileW(path_.c_str(), DELETE | GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                             nullptr));
+                return kept ? renameOpenFile(kept.get(), target_, true) : ::GetLastError();
+            });
+        } catch (const Error&) {
+            if (!kept || !sameContents(kept.get(), target_))
+                throw;
+        }
         made_ = false;
         return;
     }
     TemporaryFile copy(target_);
     copy.copyFrom(path_);
     copy.flush();
-    copy.replace();
+    try {
+        copy.replace();
+    } catch (const Error&) {
+        if (!sameContents(path_, target_))
+            throw;
+    }
 }
 
 std::wstring Backup::fileName() const

@@ -3,7 +3,7 @@
 #include "error.h"
 #include "switch/refused_file.h"
 #include "texts.h"
-#include "versions/file_identity.h"  // fullPathOf
+#include "versions/file_identity.h"  // comparablePath
 
 namespace kestrune {
 
@@ -20,30 +20,6 @@ std::wstring hex(unsigned long long value)
     for (int i = 15; i >= 0; --i, value >>= 4)
         text[i] = kDigits[value & 0xF];
     return text;
-}
-
-// The folder's path as Windows reads it, the same for every spelling a
-// player or a script is likely to use: made absolute, "." and ".." resolved,
-// a trailing backslash dropped, a short 8.3 name made long, case ignored.
-// Asking Windows for the folder's identity (volume and index) would also
-// see through another drive letter, but costs a fifth of a switch.
-std::wstring comparablePath(const std::wstring& folder)
-{
-    std::wstring path = fullPathOf(folder);
-    // Short names are made by Windows with a "~": only then is it worth
-    // asking for the long one, which reads every folder of the path.
-    if (path.find(L'~') != std::wstring::npos) {
-        const DWORD length = ::GetLongPathNameW(path.c_str(), nullptr, 0);
-        std::wstring longPath(length, L'\0');
-        if (length && ::GetLongPathNameW(path.c_str(), longPath.data(), length) == length - 1) {
-            longPath.resize(length - 1);
-            path = std::move(longPath);
-        }
-    }
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
-        path.pop_back();
-    ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    return path;
 }
 
 // Whoever runs a switch may wait for the lock, whichever user or integrity
@@ -89,8 +65,10 @@ private:
 
 std::wstring folderLockName(const std::wstring& folder)
 {
-    // A path may be longer than a mutex's name may be: its 64-bit FNV-1a
-    // hash stands for it.
+    // Asking Windows for the folder's identity (volume and index) would
+    // also see through another drive letter, but costs a fifth of a switch,
+    // and a network volume may give none. A path may be longer than a
+    // mutex's name may be: its 64-bit FNV-1a hash stands for it.
     unsigned long long hash = 14695981039346656037ull;
     for (const wchar_t c : comparablePath(folder)) {
         hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;

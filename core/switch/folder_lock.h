@@ -29,8 +29,8 @@ private:
     unique_handle mutex_;
 };
 
-// The mutex's name for a folder: from its full path, long names, without
-// regard to case, so that the spellings of one folder share one lock.
+// The mutex's name for a folder: from its comparablePath (file_identity.h),
+// so that every spelling of a local folder shares one lock.
 std::wstring folderLockName(const std::wstring& folder);
 
 namespace seams {

@@ -31,6 +31,37 @@ struct Releases {
     const Bytes both[2] = {a.bytes(), b.bytes()};
 };
 
+// The client's rename is the switch's first change: every wait (the lock,
+// the looks, a hold on the client) is over before it. From it on nothing
+// waits, so that a mixed pair lasts no longer than the system takes to
+// rename one file; only putting the client back may, should the server's
+// rename fail, since that makes the pair whole again.
+void renameBoth(FileReplacement& client, FileReplacement& server)
+{
+    client.replace();
+    seams::betweenRenames();
+    const DWORD refused = server.tryReplace();
+    if (refused == 0)
+        return;
+    // Back at once, before even the refusal is read (that may list the
+    // running processes).
+    bool clientBack = true;
+    try {
+        client.undo();
+    } catch (const std::exception&) {
+        clientBack = false;
+    }
+    try {
+        server.throwRefused(refused);
+    } catch (const Error& failure) {
+        if (clientBack)
+            throw;
+        // The player hears that the pair is now mixed, and where their own
+        // client is.
+        throw HalfSwitch(texts::halfSwitch(failure.message(), client.commit()));
+    }
+}
+
 }  // namespace
 
 namespace seams {
@@ -75,21 +106,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
     // they were: then the two renames follow each other.
     client->prepare();
     server.prepare();
-    client->replace();
-    seams::betweenRenames();
-    try {
-        server.replace();
-    } catch (const Error& failure) {
-        // The client goes back as it was before the failure is told. Should
-        // that fail too, the player hears that the pair is now mixed, and
-        // where their own client is.
-        try {
-            client->undo();
-        } catch (const std::exception&) {
-            throw HalfSwitch(texts::halfSwitch(failure.message(), client->commit()));
-        }
-        throw;
-    }
+    renameBoth(*client, server);
 
     std::vector<std::wstring> kept;
     for (FileReplacement* file : {&*client, &server}) {

@@ -14,9 +14,11 @@ class Prompts;
 // (with the backups' names, when unknown files were kept). A file that
 // already holds the chosen version is not written again; with both in place
 // nothing is written at all. All or nothing: a file that cannot be replaced
-// fails the switch before anything is written, and a client replaced before
-// the server failed is put back (HalfSwitch when even that fails). One
-// switch at a time per folder (FolderLock), let go before it returns.
+// fails the switch before anything is written; every wait is over before
+// the first file changes, and a client replaced before the server failed is
+// put back at once (HalfSwitch when even that fails). A rename reported as
+// failed counts as done when the file holds the new bytes. One switch at a
+// time per folder (FolderLock), let go before it returns.
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder);
 
 // The same, then the success text shown through prompts, once the folder's

@@ -87,4 +87,14 @@ void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, in
     throwCannotCreate(reportedAs, error);
 }
 
+void throwRefusal(const std::wstring& path, Refused operation, DWORD error,
+                  const std::wstring& reportedAs)
+{
+    // Past the last pause waitOutRefusal throws for every refusal, a hold
+    // as "in use"; it would return only for a hold.
+    waitOutRefusal(path, operation, error, static_cast<int>(std::size(kHoldPausesMs)) + 1,
+                   reportedAs);
+    throwInUse(reportedAs);
+}
+
 }  // namespace kestrune

@@ -42,6 +42,12 @@ Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error);
 void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs);
 
+// What waitOutRefusal throws once its pauses are used up, at once: for a
+// try that must not be repeated (the server's rename once the client has
+// changed).
+[[noreturn]] void throwRefusal(const std::wstring& path, Refused operation, DWORD error,
+                               const std::wstring& reportedAs);
+
 // Runs attempt (a rename over the file at path or its deletion: a callable
 // returning 0 once done, else the system's error) until it is done, waiting
 // out holds as above.

@@ -1,5 +1,6 @@
 #include "switch/replace_file.h"
 
+#include "error.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
 #include "unique.h"
@@ -96,28 +97,70 @@ void FileReplacement::replace()
 {
     if (!needed_)
         return;
-    temporary_->replace();
+    try {
+        temporary_->replace();
+    } catch (const Error&) {
+        if (!inPlace())
+            throw;
+    }
     temporary_.reset();
     replaced_ = true;
+}
+
+DWORD FileReplacement::tryReplace()
+{
+    if (!needed_)
+        return 0;
+    DWORD error = temporary_->tryReplace();
+    temporary_.reset();
+    if (error != 0 && inPlace())
+        error = 0;
+    replaced_ = error == 0;
+    return error;
+}
+
+void FileReplacement::throwRefused(DWORD error) const
+{
+    throwRefusal(target_, Refused::Replace, error, target_);
 }
 
 void FileReplacement::undo()
 {
     if (!replaced_)
         return;
-    if (backup_) {
+    if (backup_)
         backup_->restore();
-    } else if (previous_ >= 0) {
-        TemporaryFile temporary(target_);
-        temporary.write((*recreatable_)[previous_]);
-        temporary.flush();
-        temporary.replace();
-    } else if (!existed_) {
-        retryWhileHeld(target_, target_, [&]() -> DWORD {
-            return ::DeleteFileW(target_.c_str()) ? 0 : ::GetLastError();
-        });
-    }
+    else
+        putBack();
     replaced_ = false;
+}
+
+// What the file was, when no backup keeps it: the other version's bytes,
+// written again, or no file at all.
+void FileReplacement::putBack()
+{
+    if (previous_ >= 0) {
+        const Bytes previous = (*recreatable_)[previous_];
+        TemporaryFile temporary(target_);
+        temporary.write(previous);
+        temporary.flush();
+        try {
+            temporary.replace();
+        } catch (const Error&) {
+            if (!holdsPayload(target_, previous))
+                throw;
+        }
+    } else if (!existed_) {
+        try {
+            retryWhileHeld(target_, target_, [&]() -> DWORD {
+                return ::DeleteFileW(target_.c_str()) ? 0 : ::GetLastError();
+            });
+        } catch (const Error&) {
+            if (::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                ::GetLastError() != ERROR_FILE_NOT_FOUND)
+                throw;
+        }
+    }
 }
 
 std::wstring FileReplacement::commit()

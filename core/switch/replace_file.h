@@ -3,7 +3,11 @@
 // way the replacement would, before anything is written; the preparation,
 // where everything that can still fail is done beside the file (the new
 // bytes written and flushed, an unknown file kept); then the rename over it,
-// which can be undone while the other file of the pair is not in place.
+// which can be undone while the other file of the pair is not in place. The
+// new file stays open, shared with no other program, from its writing until
+// it is in place. A rename or a put-back that reports a failure is read
+// back: a network redirector may report one for a rename it carried out, and
+// what the target holds is what counts.
 #pragma once
 
 #include "switch/backup.h"
@@ -41,6 +45,13 @@ public:
     void prepare();
     // Renames the prepared file over the target, waiting out holds.
     void replace();
+    // The same rename tried once, without a pause, for the file renamed once
+    // the other has changed: 0 once done, else the system's error, told by
+    // throwRefused(). Nothing is left beside the target either way.
+    DWORD tryReplace();
+    // The failure of a tryReplace() that returned error, as the player is
+    // told it (refused_file.h).
+    [[noreturn]] void throwRefused(DWORD error) const;
     // Puts back what the file was before replace(): the unknown file from
     // its backup (a backup made now is then gone), the other version by
     // writing its bytes again, or no file at all; holds are waited out.
@@ -51,6 +62,9 @@ public:
 
 private:
     void lookAt();
+    // Whether the target holds the new bytes: the rename was done.
+    bool inPlace() const { return holdsPayload(target_, bytes_); }
+    void putBack();
     // An existing file the program cannot write again: kept before it goes.
     bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
 

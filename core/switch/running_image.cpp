@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrune {
@@ -56,7 +57,7 @@ bool isRunningImage(const std::wstring& path)
     if (!snapshot)
         return false;
     const std::wstring_view name = fileNameOf(path);
-    std::optional<FileIdentity> file;
+    std::optional<std::wstring> comparable;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
@@ -68,10 +69,12 @@ bool isRunningImage(const std::wstring& path)
         const std::wstring image = imageOf(entry.th32ProcessID);
         if (image.empty())
             continue;
-        if (!file)
-            file = identityOf(path);
-        const std::optional<FileIdentity> running = identityOf(image);
-        if (file ? running == file : sameNameIgnoringCase(image, path))
+        if (!comparable)
+            comparable = comparablePath(path);
+        // By its full path, which needs nothing of the volume; by identity
+        // for another spelling of it (another drive letter for the folder),
+        // where the volume gives identities.
+        if (comparablePath(image) == *comparable || sameFile(path, image))
             return true;
     }
     return false;

@@ -8,9 +8,10 @@
 
 namespace kestrune {
 
-// True when a process this user may see runs from the file at path (any
-// spelling of it). Lists every process: only worth it once the file has
-// refused us.
+// True when a process this user may see runs from the file at path: the
+// same full path in any spelling, or the same file by its identity where
+// the volume gives one. Lists every process: only worth it once the file
+// has refused us.
 bool isRunningImage(const std::wstring& path);
 
 }  // namespace kestrune

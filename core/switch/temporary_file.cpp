@@ -11,6 +11,10 @@
 
 namespace kestrune {
 
+namespace seams {
+SetFileInformationFunction setFileInformation = ::SetFileInformationByHandle;
+}
+
 namespace {
 
 constexpr wchar_t kMarker[] = L".kestrune-";
@@ -82,7 +86,7 @@ void TemporaryFile::flush()
 // same rename, without opening the file again by name and closing it twice,
 // which under Wine costs about 0.2 ms a file. The name is the full path: a
 // bare name would be taken from the current folder, not from the file's.
-DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
+DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting)
 {
     const DWORD nameBytes = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
@@ -91,9 +95,16 @@ DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
     info->RootDirectory = nullptr;
     info->FileNameLength = nameBytes;
     std::memcpy(info->FileName, name.data(), nameBytes);
-    if (!::SetFileInformationByHandle(file_.get(), FileRenameInfo, info,
-                                      static_cast<DWORD>(buffer.size())))
-        return ::GetLastError();
+    return seams::setFileInformation(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+               ? 0
+               : ::GetLastError();
+}
+
+DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
+{
+    const DWORD error = renameOpenFile(file_.get(), name, replaceExisting);
+    if (error != 0)
+        return error;
     path_.clear();
     // The file is in place and on the disk: closing the handle can no
     // longer change what the target holds, and a failure to close it (only
@@ -104,17 +115,22 @@ DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
 
 void TemporaryFile::replace()
 {
-    retryWhileHeld(target_, target_, [&] { return rename(target_, true); });
+    try {
+        retryWhileHeld(target_, target_, [&] { return rename(target_, true); });
+    } catch (const Error&) {
+        // Shared with nobody, the file would refuse the look at the target
+        // should the rename have been done after all.
+        file_.reset();
+        throw;
+    }
 }
 
-void moveOver(const std::wstring& source, const std::wstring& target)
+DWORD TemporaryFile::tryReplace()
 {
-    retryWhileHeld(target, target, [&]() -> DWORD {
-        return ::MoveFileExW(source.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                   ? 0
-                   : ::GetLastError();
-    });
+    const DWORD error = rename(target_, true);
+    if (error != 0)
+        file_.reset();
+    return error;
 }
 
 bool TemporaryFile::renameTo(const std::wstring& name)

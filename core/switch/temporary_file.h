@@ -34,7 +34,14 @@ public:
     // Renames the flushed file over the target, through the handle it was
     // written with, and closes it. A target that refuses is waited for while
     // it is only held, and the failure says why it refuses (refused_file.h).
+    // On a failure the file is closed too: a rename reported as failed may
+    // have been done (a network redirector losing the answer), and only
+    // then can the target be read to tell.
     void replace();
+    // The same rename tried once, without a pause, for a file renamed once
+    // another has changed: 0 once done, else the system's error (the file
+    // then closed, as above), for refused_file.h's throwRefusal to tell.
+    DWORD tryReplace();
     // Renames the flushed file to a name that must still be free, and closes
     // it: false when the name is taken (nothing is overwritten, the file
     // stays open for another name), throws on other failures.
@@ -51,9 +58,10 @@ private:
     unique_hfile file_;
 };
 
-// Renames the file at source over target, waited for and reported as
-// TemporaryFile::replace is.
-void moveOver(const std::wstring& source, const std::wstring& target);
+// Renames the open file (opened with DELETE) to name, a full path, through
+// its handle; the system's error when it cannot, 0 once done. Every rename of
+// the switch goes through here.
+DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting);
 
 // Deletes the temporary files of earlier runs for this target. One that
 // cannot be deleted, because another instance still has it open, is left
@@ -63,5 +71,13 @@ void removeLeftoverTemporaries(const std::wstring& target);
 // names are bare file names), with one look at the folder for all of them:
 // a directory search costs far more than anything else done per file.
 void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names);
+
+namespace seams {
+// SetFileInformationByHandle, through which renameOpenFile renames; replaced
+// by the tests to count the renames, or to have one report a failure after
+// it was done.
+using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+extern SetFileInformationFunction setFileInformation;
+}  // namespace seams
 
 }  // namespace kestrune

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kestrune {
@@ -117,14 +116,19 @@ bool sameContents(const std::wstring& first, const std::wstring& second)
     return a && b && sameContents(a.get(), b.get());
 }
 
+bool sameContents(HANDLE first, const std::wstring& second)
+{
+    LARGE_INTEGER start{};
+    const unique_hfile b = openForReading(second);
+    return b && ::SetFilePointerEx(first, start, nullptr, FILE_BEGIN) &&
+           sameContents(first, b.get());
+}
+
 bool sameFileOrContents(const std::wstring& first, const std::wstring& second)
 {
     // By identity first: that asks for no access to the contents, which a
     // program holding the file with no sharing would refuse.
-    const std::optional<FileIdentity> identity = identityOf(first);
-    if (identity && identity == identityOf(second))
-        return true;
-    return sameContents(first, second);
+    return sameFile(first, second) || sameContents(first, second);
 }
 
 }  // namespace kestrune

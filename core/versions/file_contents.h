@@ -26,9 +26,13 @@ bool holdsPayload(const std::wstring& path, Bytes bytes);
 
 // Whether two files hold the same bytes; false when either cannot be read.
 bool sameContents(const std::wstring& first, const std::wstring& second);
+// The same for a file open for reading (read from its start) and one named.
+bool sameContents(HANDLE first, const std::wstring& second);
 
-// Whether two names are one file (hard links of it), or else two files with
-// the same bytes; false when either is missing or cannot be read.
+// Whether two names are one file (hard links of it, file_identity.h's
+// sameFile), or else two files with the same bytes; false when either is
+// missing or cannot be read. Where the volume gives no identities, the
+// bytes alone decide.
 bool sameFileOrContents(const std::wstring& first, const std::wstring& second);
 
 }  // namespace kestrune

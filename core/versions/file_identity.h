@@ -1,6 +1,10 @@
 // Which file (or folder) a name stands for, whatever the spelling of the
 // path: a short 8.3 name, another drive letter for the same folder, a
-// different case. Windows itself knows a file by its volume and its index.
+// different case. Windows itself knows a file by its volume and its index,
+// where the volume gives one: some network servers and NAS answer 0 for
+// every file, or one index for files that are not the same. Such an identity
+// is unknown, never "the same file", and the path is then all there is to go
+// by: hence also the one spelling of a path that comparisons use.
 #pragma once
 
 #include <windows.h>
@@ -14,17 +18,39 @@ struct FileIdentity {
     DWORD volume;
     DWORD indexHigh;
     DWORD indexLow;
+    // How many names the file has (hard links): two names of one folder
+    // are one file only if it has more than one.
+    DWORD links;
     bool operator==(const FileIdentity&) const = default;
 };
 
 // The identity of the file or folder at path, or nothing when it cannot be
-// opened at all. Asks for no access to its contents, so a running program's
-// image, a file held with no sharing and a folder the user may not write to
-// all answer.
+// opened at all or its volume gives none (index 0). Asks for no access to
+// its contents, so a running program's image, a file held with no sharing
+// and a folder the user may not write to all answer.
 std::optional<FileIdentity> identityOf(const std::wstring& path);
+
+// Whether the two names are one file as far as their volume can tell: both
+// identities known and equal, and, for two different names of the same
+// folder, a file with more than one name. False whenever that is unknown.
+bool sameFile(const std::wstring& first, const std::wstring& second);
 
 // The path made absolute as Windows reads it (the current folder and drive
 // filled in, "." and ".." resolved); the path as given if that fails.
 std::wstring fullPathOf(const std::wstring& path);
+
+// The one spelling of a local path that every spelling of it comes to: the
+// "\\?\", "\\?\UNC\" and "\\.\" prefixes dropped, "/" read as "\", made
+// absolute, "." and ".." resolved, a short 8.3 name made long, no trailing
+// backslash, upper case. Nothing is asked of the network: a subst drive or a
+// mapped letter and the UNC path behind it stay two spellings.
+std::wstring comparablePath(const std::wstring& path);
+
+namespace seams {
+// GetFileInformationByHandle, replaced by the tests to give the identities
+// of volumes that have none.
+using GetFileInformationFunction = BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
+extern GetFileInformationFunction getFileInformation;
+}  // namespace seams
 
 }  // namespace kestrune

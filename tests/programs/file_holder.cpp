@@ -1,17 +1,26 @@
 // Test helper: keeps a file open with no sharing, as a running game keeps its
-// executable, until stdin closes or kHeldFileMs have passed.
-//   file_holder <path>   prints "ready" once the file is held
+// executable, until stdin closes or kHeldFileMs have passed; or, told
+// "reading", open for reading and sharing everything, as a virus scanner
+// looks at a new file.
+//   file_holder <path> [reading]   prints "ready" once the file is held,
+//                                  "error N" when it cannot be opened
 #include "wait_bounds.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2)
+    const bool reading = argc == 3 && std::wstring_view(argv[2]) == L"reading";
+    if (argc != 2 && !reading)
         return 2;
-    HANDLE file = ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE file =
+        reading ? ::CreateFileW(argv[1], GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                : ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("error %lu\n", ::GetLastError());

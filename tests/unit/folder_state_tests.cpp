@@ -16,6 +16,8 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace kestrune::test {
 namespace {
@@ -218,7 +220,8 @@ TEST_F(FolderStateTest, BackupIsTheOldFileItselfOrAFlushedCopyWhereLinksAreRefus
 // still the file it keeps (the same file, or a copy of its bytes): a rename
 // that took effect and still reported a failure (a share losing its
 // connection before the answer) leaves the player's file under the backup's
-// name alone.
+// name alone. The same where the volume gives no file identities (index 0,
+// or one index for every file): they are never taken for "the same file".
 TEST_F(FolderStateTest, FailedReplacementRemovesTheBackupOnlyWhileTheTargetIsTheOldFile)
 {
     const auto patched = filler(5000, 0x9A);
@@ -237,31 +240,41 @@ TEST_F(FolderStateTest, FailedReplacementRemovesTheBackupOnlyWhileTheTargetIsThe
         {"the new file in place after all, a copy kept", true, After::NewFileInPlace, true},
         {"the target gone", false, After::TargetGone, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const std::wstring& name : game.entries())
-            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        fill({{L"ET.exe", patched}});
-        {
-            std::optional<HardLinksRefused> refused;
-            if (c.linksRefused)
-                refused.emplace();
-            const Backup backup = Backup::keep(target);
-            refused.reset();
-            ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
-            if (c.after == After::NewFileInPlace) {
-                writeFile(game / L"new", payloadBytes(L"ET_A"));
-                ASSERT_TRUE(::MoveFileExW((game / L"new").c_str(), target.c_str(),
-                                          MOVEFILE_REPLACE_EXISTING));
-            } else if (c.after == After::TargetGone) {
-                ASSERT_TRUE(::DeleteFileW(target.c_str()));
+    const std::pair<const char*, std::optional<DWORD>> volumes[] = {
+        {"identities given", std::nullopt},
+        {"every index 0", 0},
+        {"one index for every file", 42},
+    };
+    for (const auto& [volume, fakeIndex] : volumes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(volume) + ", " + c.what);
+            for (const std::wstring& name : game.entries())
+                ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+            fill({{L"ET.exe", patched}});
+            {
+                std::optional<FakeFileIndexes> indexes;
+                if (fakeIndex)
+                    indexes.emplace(*fakeIndex);
+                std::optional<HardLinksRefused> refused;
+                if (c.linksRefused)
+                    refused.emplace();
+                const Backup backup = Backup::keep(target);
+                refused.reset();
+                ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
+                if (c.after == After::NewFileInPlace) {
+                    writeFile(game / L"new", payloadBytes(L"ET_A"));
+                    ASSERT_TRUE(::MoveFileExW((game / L"new").c_str(), target.c_str(),
+                                              MOVEFILE_REPLACE_EXISTING));
+                } else if (c.after == After::TargetGone) {
+                    ASSERT_TRUE(::DeleteFileW(target.c_str()));
+                }
+            }  // not committed: the replacement failed
+            const Files files = game.contents();
+            const auto kept = files.find(L"ET.exe.bak");
+            ASSERT_EQ(kept != files.end(), c.backupStays);
+            if (c.backupStays) {
+                EXPECT_EQ(kept->second, patched);
             }
-        }  // not committed: the replacement failed
-        const Files files = game.contents();
-        const auto kept = files.find(L"ET.exe.bak");
-        ASSERT_EQ(kept != files.end(), c.backupStays);
-        if (c.backupStays) {
-            EXPECT_EQ(kept->second, patched);
         }
     }
 }

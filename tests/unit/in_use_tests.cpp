@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -95,22 +98,57 @@ TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
     }
 }
 
-// Another switch of the same folder (by any spelling of it) is waited for;
-// one that does not end in time makes this one "in use", with nothing
-// written; one killed half-way leaves the lock free.
+// Every spelling of a local folder takes the same lock: Win32's prefixes,
+// "/" for "\\", "." and "..", a trailing backslash, case, a short name. A
+// UNC path is one folder however it is prefixed; another folder is another
+// lock.
+TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
+{
+    const std::wstring path = game.path();
+    const std::wstring name = folderLockName(path);
+    std::wstring upper = path, lower = path, slashes = path;
+    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    wchar_t shortPath[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameW(path.c_str(), shortPath, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortPath), path) << "the scratch folder has a short name";
+    const std::wstring leaf = path.substr(path.rfind(L'\\') + 1);
+    const std::wstring sameFolder[] = {
+        L"\\\\?\\" + path,
+        L"\\\\.\\" + path,
+        L"\\\\?\\" + lower + L"\\",
+        slashes,
+        slashes + L"/",
+        L"//?/" + slashes,
+        path + L"\\.",
+        path + L"\\..\\" + leaf,
+        L"\\\\?\\" + path + L"\\..\\" + leaf + L"\\.",
+        path + L"\\",
+        upper,
+        lower,
+        shortPath,
+        L"\\\\?\\" + std::wstring(shortPath),
+    };
+    for (const std::wstring& spelling : sameFolder)
+        EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
+    EXPECT_NE(folderLockName(game / L"other"), name);
+    EXPECT_NE(folderLockName(L"\\\\?\\" + game / L"other"), name);
+
+    const std::wstring share = folderLockName(L"\\\\serveur\\jeux\\ET");
+    for (const wchar_t* spelling :
+         {L"\\\\?\\UNC\\serveur\\jeux\\ET", L"\\\\.\\unc\\SERVEUR\\jeux\\ET\\",
+          L"//serveur/jeux/ET/", L"\\\\serveur\\jeux\\autre\\..\\ET\\."})
+        EXPECT_EQ(folderLockName(spelling), share) << narrow(spelling);
+    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), share);
+}
+
+// Another switch of the same folder is waited for; one that does not end in
+// time makes this one "in use", with nothing written; one killed half-way
+// leaves the lock free.
 TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 {
     const std::wstring name = folderLockName(game.path());
-    std::wstring upper = game.path();
-    ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-    wchar_t shortPath[MAX_PATH] = {};
-    ::GetShortPathNameW(game.path().c_str(), shortPath, MAX_PATH);
-    for (const std::wstring& spelling :
-         {game.path() + L"\\.", game.path() + L"\\", upper, std::wstring(shortPath),
-          game / L"..\\" + game.path().substr(game.path().rfind(L'\\') + 1)})
-        EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
-    EXPECT_NE(folderLockName(game / L"other"), name);
-
     seams::folderLockWaitMs = 1000;
     struct Case {
         const char* what;
@@ -156,12 +194,28 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 // Between the two renames another program takes the server (the put-back
 // then goes through) or the server and the new client (it cannot): the
 // folder ends as it was, or as the text says, with the exit code a script
-// acts on.
+// acts on. The server's rename is tried once, and nothing waits between the
+// two renames: only the client's put-back may. Until its rename the server's
+// new file, written before the client's, is shared with no other program.
 HANDLE takenServer = INVALID_HANDLE_VALUE;
 HANDLE takenClient = INVALID_HANDLE_VALUE;
 bool takesClientToo = false;
+int pausesBeforeServer = 0;
+std::string newServerOpened;  // what another program met opening it
 void takeBetweenRenames()
 {
+    pausesBeforeServer = CountedPauses::count;
+    newServerOpened = "no new server file";
+    for (const std::wstring& name : entriesOf(GameFolder)) {
+        if (name.rfind(L"ETDED.exe.kestrune-", 0) != 0)
+            continue;
+        try {
+            const FileHolder scanner(GameFolder + L"\\" + name, true);
+            newServerOpened = "opened";
+        } catch (const std::runtime_error& refused) {
+            newServerOpened = refused.what();
+        }
+    }
     takenServer = ::CreateFileW((GameFolder + L"\\ETDED.exe").c_str(), GENERIC_READ, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (takesClientToo)
@@ -198,6 +252,7 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
     seams::betweenRenames = takeBetweenRenames;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const RecordedRenames renames;
         startWith(c.client, c.unknownServer ? oldServer : serverA);
         if (c.olderBackup)
             writeFile(game / L"ET.exe.bak", oldClient);
@@ -215,6 +270,12 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
             ::CloseHandle(std::exchange(takenClient, INVALID_HANDLE_VALUE));
 
         EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(newServerOpened.rfind("file_holder failed: error 32", 0), 0u) << newServerOpened;
+        EXPECT_EQ(RecordedRenames::onto(L"ETDED.exe"), 1) << "the server's rename is tried once";
+        if (!c.clientTaken) {
+            EXPECT_EQ(CountedPauses::count, pausesBeforeServer)
+                << "a pause once the client had changed";
+        }
         EXPECT_TRUE(boxes.messages.empty());
         const std::wstring serverFailure =
             texts::cannotCreateFile(game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
@@ -241,6 +302,119 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
             ::DeleteFileW((game / L"ETDED.exe.bak").c_str());
         }
         EXPECT_EQ(game.contents(), expected);
+    }
+}
+
+// A network redirector may report a rename as failed after it was done:
+// what the target then holds decides. The new client or server in place is
+// a success; after the server was taken, the client back in place is a
+// put-back, whatever the put-back's own rename reported. Never a plain
+// failure over a folder that changed, never a warning over one that did not.
+TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::byte> client;
+        const wchar_t* reportedFailed;  // the rename onto this file...
+        int at;                         // ...numbered so: 1 the switch's, 2 the put-back's
+        bool serverTaken;               // between the renames
+        DWORD exitCode;
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const Case cases[] = {
+        {"the client's rename", clientA, L"ET.exe", 1, false, exit_code::kSuccess},
+        {"an unknown client's rename", oldClient, L"ET.exe", 1, false, exit_code::kSuccess},
+        {"the server's rename", clientA, L"ETDED.exe", 1, false, exit_code::kSuccess},
+        {"the client's put-back", clientA, L"ET.exe", 2, true, exit_code::kInUse},
+        {"an unknown client's put-back", oldClient, L"ET.exe", 2, true, exit_code::kInUse},
+    };
+    const CountedPauses pauses;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        const RecordedRenames renames(c.reportedFailed, c.at);
+        takesClientToo = false;
+        if (c.serverTaken)
+            seams::betweenRenames = takeBetweenRenames;
+        else
+            seams::betweenRenames = [] {};
+        prompts.messages.clear();
+
+        FakeBoxes boxes;
+        CommandLine command;
+        command.mode = CommandLine::Mode::Install;
+        command.isVersionA = false;
+        command.folder = game.path();
+        const DWORD exitCode = runCommandLine(command, boxes, prompts);
+        if (takenServer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(RecordedRenames::onto(c.reportedFailed), c.at) << "the rename was met";
+        EXPECT_EQ(exitCode, c.exitCode);
+        if (c.serverTaken) {
+            const std::wstring serverInUse = texts::cannotCreateFile(
+                game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{serverInUse});
+            EXPECT_EQ(game.contents(), before);
+            continue;
+        }
+        EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")},
+                       {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        std::wstring message = texts::kInstalledB;
+        if (c.client == oldClient) {
+            after[L"ET.exe.bak"] = oldClient;
+            message += L"\r\rAncien fichier conservé : ET.exe.bak";
+        }
+        EXPECT_EQ(game.contents(), after);
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
+    }
+}
+
+// Where the volume gives no file identities (index 0 for every file, as
+// some SMB servers and NAS report), no two files are taken for one: an
+// unknown client whose rename was reported failed after it was done stays
+// kept as ET.exe.bak; a running server is still recognised (by its full
+// path, told at once), and a server of the same name running from another
+// folder is not taken for it (the hold on ours is waited for).
+TEST_F(InUseTest, FilesWithoutIdentities)
+{
+    const FakeFileIndexes noIndex(0);
+    const CountedPauses pauses;
+    {
+        SCOPED_TRACE("an unknown client, its rename reported failed");
+        startWith(oldClient, payloadBytes(L"ETDED_A"));
+        const RecordedRenames renames(L"ET.exe", 1);
+        EXPECT_EQ(install(false).text, L"(no failure)");
+        EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                          {L"ET.exe.bak", oldClient},
+                                          {L"ETDED.exe", payloadBytes(L"ETDED_B")}}));
+    }
+    const ScratchDir elsewhere{L"kestrune-other-game"};
+    writeFile(elsewhere / L"ETDED.exe", programBytes());
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "our server running" : "another folder's server running, ours held");
+        startWith(payloadBytes(L"ET_A"), programBytes());
+        const Files before = game.contents();
+        CountedPauses::count = 0;
+        Failure failure;
+        {
+            const RunningImage running(ours ? game / L"ETDED.exe" : elsewhere / L"ETDED.exe");
+            std::optional<FileHolder> held;
+            if (!ours)
+                held.emplace(game / L"ETDED.exe");
+            failure = install(false);
+        }
+        EXPECT_TRUE(failure.inUse) << narrow(failure.text);
+        EXPECT_EQ(failure.text, texts::cannotCreateFile(game / L"ETDED.exe",
+                                                        systemErrorText(ERROR_SHARING_VIOLATION)));
+        if (ours) {
+            EXPECT_EQ(CountedPauses::count, 0) << "told at once, as a running program";
+        } else {
+            EXPECT_GT(CountedPauses::count, 0) << "waited for, as a hold";
+        }
+        EXPECT_EQ(game.contents(), before);
     }
 }
 
