@@ -199,7 +199,7 @@ private:
 // that a hold that never ends costs no time.
 class CountedPauses {
 public:
-    explicit CountedPauses(bool sleep = false)
+    explicit CountedPauses(bool sleep = false) : previous_(seams::waitBeforeRetry)
     {
         count = 0;
         total = 0;
@@ -213,14 +213,14 @@ public:
     }
     CountedPauses(const CountedPauses&) = delete;
     CountedPauses& operator=(const CountedPauses&) = delete;
-    ~CountedPauses()
-    {
-        seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
-    }
+    ~CountedPauses() { seams::waitBeforeRetry = previous_; }
 
     static inline int count = 0;
     static inline DWORD total = 0;
     static inline bool sleeping = false;
+
+private:
+    seams::WaitBeforeRetryFunction previous_;
 };
 
 std::string narrow(const std::wstring& text);

@@ -4,6 +4,7 @@
 #include "prompts.h"
 #include "switch/folder_lock.h"
 #include "switch/replace_file.h"
+#include "switch/switch_waits.h"
 #include "switch/temporary_file.h"
 #include "texts.h"
 #include "versions/file_identity.h"
@@ -37,8 +38,10 @@ namespace seams {
 void (*betweenRenames)() = [] {};
 }
 
-std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
+std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits)
 {
+    // For the waits deep in the files' looks and renames too.
+    const SwitchWaits::OnThisThread during(waits);
     const Releases clients(L"ET");
     const Releases servers(L"ETDED");
     // Joined as is, even after a drive root's backslash: Windows reads the
@@ -75,6 +78,9 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
     // they were: then the two renames follow each other.
     client->prepare();
     server.prepare();
+    // Cancelled up to here, the switch leaves the folder as it was; from
+    // here on it runs to its end.
+    waits.firstChange();
     client->replace();
     seams::betweenRenames();
     try {
@@ -105,7 +111,8 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
 
 void installVersion(bool isVersionA, const std::wstring& folder, Prompts& prompts)
 {
-    prompts.showMessage(switchVersion(isVersionA, folder));
+    prompts.showMessage(prompts.runSwitch(
+        [&](SwitchWaits& waits) { return switchVersion(isVersionA, folder, waits); }));
 }
 
 }  // namespace kestrune

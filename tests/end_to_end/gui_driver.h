@@ -62,6 +62,7 @@ public:
 
     // The main window, once it is shown.
     HWND mainWindow();
+    // The main window's button with this caption, once it has it.
     HWND button(const std::wstring& caption);
     HWND focus();
     void click(const std::wstring& caption);
