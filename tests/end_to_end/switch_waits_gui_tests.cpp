@@ -124,7 +124,8 @@ TEST_F(SwitchWaitsTest, WindowAnswersAndSaysWhatItWaitsFor)
             if (!said)
                 ::Sleep(100);
         }
-        ASSERT_TRUE(said) << "caption: " << narrow(windowText(form));
+        ASSERT_TRUE(said) << "caption: " << narrow(windowText(form)) << "; " << unanswered << " of "
+                          << looks << " messages unanswered";
         // Then until the hold ends, every 100 ms.
         int lookedWhileSaid = 0;
         int enabled = 0;
