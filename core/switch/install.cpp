@@ -40,7 +40,7 @@ void (*betweenRenames)() = [] {};
 
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits)
 {
-    // For the waits deep in the files' looks and renames too.
+    // The looks at the files and the renames wait through them too.
     const SwitchWaits::OnThisThread during(waits);
     const Releases clients(L"ET");
     const Releases servers(L"ETDED");

@@ -39,8 +39,8 @@ Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error);
 // with error: pauses and returns when the file is only held and the pauses
 // (growing, about 5 s in all) are not used up, the wait told to the switch's
 // waits (switch_waits.h), which end it when the switch is cancelled; throws
-// otherwise, reporting the file as reportedAs: FileInUse for a running program's image (at once)
-// or a hold that outlasted the pauses, a plain Error for a read-only file,
+// otherwise, reporting the file as reportedAs: FileInUse for a running
+// program's image (at once) or a hold that outlasted the pauses, a plain Error for a read-only file,
 // AccessDenied for rights, the system's text for the rest.
 void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs);

@@ -77,9 +77,12 @@ DWORD SwitchWaits::waitForOtherSwitch(HANDLE lock, DWORD milliseconds)
     const HANDLE objects[] = {lock, cancel_.get()};
     const DWORD count = cancel_ && !changed_ ? 2 : 1;
     const DWORD woken = ::WaitForMultipleObjects(count, objects, FALSE, milliseconds);
+    const DWORD error = ::GetLastError();
     waitEnded();
     if (woken == WAIT_OBJECT_0 + 1)
         throw SwitchCancelled();
+    // For the caller of a failed wait: the watcher may have called the system.
+    ::SetLastError(error);
     return woken;
 }
 
