@@ -77,6 +77,16 @@ inline std::wstring gameFolderTip(std::wstring_view folder)
                                                    : std::wstring(folder));
 }
 
+// The window's caption while a switch waits, once the wait has lasted a
+// moment: for a file another program holds ("kestrune (By zorvak) - ET.exe
+// utilisé, patientez..."), or for another switch of the same folder.
+inline std::wstring waitingForFileCaption(std::wstring_view fileName)
+{
+    return std::wstring(kFormCaption) + L" - " + std::wstring(fileName) + L" utilisé, patientez...";
+}
+inline constexpr wchar_t kWaitingForOtherSwitchCaption[] =
+    L"kestrune (By zorvak) - autre changement en cours, patientez...";
+
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 

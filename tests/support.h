@@ -205,7 +205,7 @@ private:
 // that a hold that never ends costs no time.
 class CountedPauses {
 public:
-    explicit CountedPauses(bool sleep = false)
+    explicit CountedPauses(bool sleep = false) : previous_(seams::waitBeforeRetry)
     {
         count = 0;
         total = 0;
@@ -219,14 +219,14 @@ public:
     }
     CountedPauses(const CountedPauses&) = delete;
     CountedPauses& operator=(const CountedPauses&) = delete;
-    ~CountedPauses()
-    {
-        seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
-    }
+    ~CountedPauses() { seams::waitBeforeRetry = previous_; }
 
     static inline int count = 0;
     static inline DWORD total = 0;
     static inline bool sleeping = false;
+
+private:
+    seams::WaitBeforeRetryFunction previous_;
 };
 
 // Every file's index as a volume that gives no identities reports it: 0,

@@ -18,6 +18,17 @@ constexpr DWORD kStepMs = 60000;
 // that whatever it was asked to do before has been done.
 constexpr DWORD kNothingHappensMs = 300;
 
+// What the program promises the player while a switch waits, far above what
+// it needs: a message sent to its window is answered within this (Windows
+// draws a window that answers nothing for 5 s as "not responding")...
+constexpr DWORD kAnsweredWhileWaitingMs = 1000;
+// ... and, closed then, it ends within this, having written nothing.
+constexpr DWORD kEndsOnCloseWhileWaitingMs = 2000;
+// How long a test holds a file or the folder's lock for a switch to wait it
+// out: beyond the half second after which the caption says it, and well
+// within the switch's own patience (about 5 s for a file, 10 s for the lock).
+constexpr DWORD kBriefHoldMs = 3000;
+
 // A helper holding a file for a test gives it up by itself after this, should
 // the test never tell it to: longer than any test may run.
 constexpr DWORD kHeldFileMs = 20 * 60000;

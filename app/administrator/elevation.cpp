@@ -1,6 +1,7 @@
 #include "administrator/elevation.h"
 
 #include "error.h"
+#include "message_wait.h"
 #include "process/module_file_name.h"
 #include "process/system_library.h"
 #include "unique.h"
@@ -49,34 +50,6 @@ private:
     HWND window_;
 };
 
-// Waits for the process while our windows go on painting: a blocking wait
-// would leave a white, "not responding" window for as long as the copy shows
-// its box. A quit request that arrives meanwhile is put back for the loop.
-DWORD waitDispatchingMessages(HANDLE process)
-{
-    std::optional<WPARAM> quit;
-    for (;;) {
-        const DWORD woken = ::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
-        if (woken == WAIT_OBJECT_0)
-            break;
-        throwLastErrorIf(woken != WAIT_OBJECT_0 + 1);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                quit = message.wParam;
-                continue;
-            }
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-    if (quit)
-        ::PostQuitMessage(static_cast<int>(*quit));
-    DWORD code = 1;
-    throwLastErrorIf(!::GetExitCodeProcess(process, &code));
-    return code;
-}
-
 }  // namespace
 
 bool isElevated()
@@ -121,8 +94,13 @@ std::optional<DWORD> runElevatedCopy(const std::wstring& parameters, HWND disabl
     if (!process)
         throwSystemError(ERROR_INVALID_HANDLE);
 
+    // Our windows go on painting meanwhile: the copy's box may stay up for a
+    // long time.
     const DisabledWindow disabled(disabledWindow);
-    return waitDispatchingMessages(process.get());
+    waitDispatchingMessages(process.get());
+    DWORD code = 1;
+    throwLastErrorIf(!::GetExitCodeProcess(process.get(), &code));
+    return code;
 }
 
 }  // namespace kestrune

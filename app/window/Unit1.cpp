@@ -8,6 +8,7 @@
 #include "versions/installed_version.h"
 #include "window/application.h"
 #include "window/monitor_dpi.h"
+#include "window/switch_thread.h"
 #include "window/window_procedure.h"
 
 namespace kestrune {
@@ -46,6 +47,13 @@ constexpr int kFirstControlId = 100;
 // Posted at creation, so handled once the loop runs and the window is shown:
 // the look at the folder never delays the window.
 constexpr UINT kLookAtFolder = WM_APP + 1;
+
+// Posted by the switch's thread when what it waits for changes.
+constexpr UINT kAwaitedChanged = WM_APP + 2;
+// A wait is said in the caption once it has lasted this long: the short
+// pauses of a scanner that lets go at once would only make it flicker.
+constexpr UINT_PTR kAwaitedTimer = 1;
+constexpr UINT kAwaitedShownAfterMs = 500;
 
 // The size of a text drawn in the window's font, on the screen.
 SIZE textSize(HFONT font, const wchar_t* text)
@@ -292,6 +300,95 @@ std::optional<std::wstring> TForm1::chooseFile(const std::wstring& startFolder)
 
 bool TForm1::askYesNo(const std::wstring& text) { return application_.askYesNo(text); }
 
+std::wstring TForm1::runSwitch(const SwitchRun& run)
+{
+    SwitchWaits waits(*this);
+    beginSwitch(waits);
+    try {
+        std::wstring text = runBesideTheWindow(run, waits);
+        // The buttons stay disabled: the window closes once the success box
+        // is dismissed.
+        endSwitch(false);
+        return text;
+    } catch (...) {
+        endSwitch(true);
+        // Closed while the switch had changed nothing, but it failed before
+        // it met a wait: nothing to tell either.
+        if (closeAsked_ && !waits.changedFiles())
+            throw SwitchCancelled();
+        throw;
+    }
+}
+
+void TForm1::beginSwitch(SwitchWaits& waits)
+{
+    switchWaits_ = &waits;
+    const HWND focus = ::GetFocus();
+    if (focus && ::IsChild(window_, focus))
+        savedFocus_ = focus;
+    enableButtons(false);
+    // The working-in-background arrow; WM_SETCURSOR keeps it there.
+    setCursorIfOver(IDC_APPSTARTING);
+}
+
+void TForm1::endSwitch(bool windowStays)
+{
+    switchWaits_ = nullptr;
+    ::KillTimer(window_, kAwaitedTimer);
+    ::SetWindowTextW(window_, texts::kFormCaption);
+    if (windowStays) {
+        enableButtons(true);
+        if (::GetActiveWindow() == window_ && savedFocus_)
+            ::SetFocus(savedFocus_);
+    }
+    setCursorIfOver(IDC_ARROW);
+}
+
+void TForm1::enableButtons(bool enable)
+{
+    for (const HWND button : {Button1, Button2, Button3, Button4})
+        ::EnableWindow(button, enable);
+}
+
+// At once, when the pointer is over the window: Windows would set it only
+// once the pointer moves.
+void TForm1::setCursorIfOver(const wchar_t* cursor)
+{
+    POINT pointer;
+    if (::GetCursorPos(&pointer) && ::GetAncestor(::WindowFromPoint(pointer), GA_ROOT) == window_)
+        ::SetCursor(::LoadCursorW(nullptr, cursor));
+}
+
+void TForm1::awaitedChanged() { ::PostMessageW(window_, kAwaitedChanged, 0, 0); }
+
+void TForm1::onAwaitedChanged()
+{
+    if (!switchWaits_)
+        return;  // told after its switch had ended
+    ::KillTimer(window_, kAwaitedTimer);
+    ::SetWindowTextW(window_, texts::kFormCaption);
+    if (switchWaits_->awaited().kind != Awaited::Kind::Nothing)
+        ::SetTimer(window_, kAwaitedTimer, kAwaitedShownAfterMs, nullptr);
+}
+
+void TForm1::showAwaited()
+{
+    ::KillTimer(window_, kAwaitedTimer);
+    if (!switchWaits_)
+        return;
+    const Awaited awaited = switchWaits_->awaited();
+    switch (awaited.kind) {
+    case Awaited::Kind::File:
+        ::SetWindowTextW(window_, texts::waitingForFileCaption(awaited.fileName).c_str());
+        break;
+    case Awaited::Kind::OtherSwitch:
+        ::SetWindowTextW(window_, texts::kWaitingForOtherSwitchCaption);
+        break;
+    case Awaited::Kind::Nothing:
+        break;
+    }
+}
+
 void TForm1::showFailure(const std::exception& failure) { application_.showFailure(failure); }
 
 LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -305,6 +402,31 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_NCDESTROY:
         window_ = nullptr;
+        break;
+    case WM_CLOSE:
+        // While a switch runs: it stops if it has changed nothing yet, and
+        // the window closes then without a word; else the window closes once
+        // the switch has ended and its box is dismissed.
+        if (switchWaits_) {
+            closeAsked_ = true;
+            switchWaits_->cancel();
+            return 0;
+        }
+        break;
+    case WM_SETCURSOR:
+        if (switchWaits_) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        }
+        break;
+    case kAwaitedChanged:
+        onAwaitedChanged();
+        return 0;
+    case WM_TIMER:
+        if (wParam == kAwaitedTimer) {
+            showAwaited();
+            return 0;
+        }
         break;
     case WM_COMMAND:
         if (lParam)
@@ -347,9 +469,22 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 void TForm1::onCommand(HWND control)
 {
+    // A click that comes through while the switch runs (its buttons are
+    // disabled, but a message can still be sent) waits for nothing.
+    if (switchWaits_)
+        return;
     for (const ControlLayout& layout : kLayout) {
         if (layout.onClick && this->*layout.control == control) {
-            (this->*layout.onClick)(this);
+            try {
+                (this->*layout.onClick)(this);
+            } catch (const SwitchCancelled&) {
+                // Closed while the switch waited: nothing written, nothing to tell.
+            } catch (const std::exception& failure) {
+                showFailure(failure);
+            }
+            // Told first, then closed.
+            if (closeAsked_)
+                Close();
             return;
         }
     }

@@ -1,7 +1,11 @@
-// The main window: two labels, four buttons and the file-open dialog.
+// The main window: two labels, four buttons and the file-open dialog. A
+// switch started from it runs beside its thread, which goes on answering:
+// the buttons are disabled meanwhile, the caption says what the switch waits
+// for, and a close cancels it while it has changed nothing.
 #pragma once
 
 #include "prompts.h"
+#include "switch/switch_waits.h"
 #include "unique.h"
 #include "window/folder_tool_tip.h"
 #include "window/open_dialog.h"
@@ -17,7 +21,7 @@ namespace kestrune {
 class TApplication;
 class Scaler;
 
-class TForm1 final : public Prompts {
+class TForm1 final : public Prompts, private SwitchWaits::Watcher {
 public:
     explicit TForm1(TApplication& application);
     TForm1(const TForm1&) = delete;
@@ -49,6 +53,7 @@ public:
     void showMessage(const std::wstring& text) override;
     std::optional<std::wstring> chooseFile(const std::wstring& startFolder) override;
     bool askYesNo(const std::wstring& text) override;
+    std::wstring runSwitch(const SwitchRun& run) override;
 
     // For the window procedure (window_procedure.h).
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -67,12 +72,26 @@ private:
     void showGameFolder();
     void onCommand(HWND control);
     void onActivate(WPARAM wParam);
+    // The window while a switch runs beside it (waits), and after it.
+    void beginSwitch(SwitchWaits& waits);
+    void endSwitch(bool windowStays);
+    void enableButtons(bool enable);
+    void setCursorIfOver(const wchar_t* cursor);
+    // SwitchWaits::Watcher, on the switch's thread.
+    void awaitedChanged() override;
+    // Back on the window's thread: the caption.
+    void onAwaitedChanged();
+    void showAwaited();
 
     TApplication& application_;
     HWND window_ = nullptr;
     unique_hfont font_;
     std::optional<FolderToolTip> toolTip_;
     HWND savedFocus_ = nullptr;
+    // The waits of the switch running beside the window, if one is.
+    SwitchWaits* switchWaits_ = nullptr;
+    // Closed while a switch ran: acted on once it has ended.
+    bool closeAsked_ = false;
 };
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "switch/refused_file.h"
+#include "switch/switch_waits.h"
 #include "texts.h"
 #include "versions/file_identity.h"  // comparablePath
 
@@ -96,7 +97,8 @@ FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedA
             throwInUse(reportedAs);
         throwSystemError(error);
     }
-    switch (::WaitForSingleObject(mutex_.get(), seams::folderLockWaitMs)) {
+    // Told as a wait for another switch, and ended by a cancel of ours.
+    switch (SwitchWaits::ofThisThread().waitForOtherSwitch(mutex_.get(), seams::folderLockWaitMs)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:  // its owner was killed: the switch looks at the files afresh
         return;

@@ -19,7 +19,9 @@ namespace kestrune {
 class FolderLock {
 public:
     // Waits for any other switch of the folder to end, up to
-    // seams::folderLockWaitMs; then throws FileInUse naming reportedAs.
+    // seams::folderLockWaitMs, through the switch's waits (which tell it and
+    // end it on a cancel: switch_waits.h); then throws FileInUse naming
+    // reportedAs.
     FolderLock(const std::wstring& folder, const std::wstring& reportedAs);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

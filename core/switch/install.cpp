@@ -4,6 +4,7 @@
 #include "prompts.h"
 #include "switch/folder_lock.h"
 #include "switch/replace_file.h"
+#include "switch/switch_waits.h"
 #include "switch/temporary_file.h"
 #include "texts.h"
 #include "versions/file_identity.h"
@@ -35,10 +36,14 @@ struct Releases {
 // the looks, a hold on the client) is over before it. From it on nothing
 // waits, so that a mixed pair lasts no longer than the system takes to
 // rename one file; only putting the client back may, should the server's
-// rename fail, since that makes the pair whole again.
-void renameBoth(FileReplacement& client, FileReplacement& server)
+// rename fail, since that makes the pair whole again. A cancel is obeyed up
+// to the client's rename, its own pauses included (nothing has changed
+// until it is done), and never after it.
+void renameBoth(FileReplacement& client, FileReplacement& server, SwitchWaits& waits)
 {
+    waits.stopIfCancelled();
     client.replace();
+    waits.firstChangeMade();
     seams::betweenRenames();
     const DWORD refused = server.tryReplace();
     if (refused == 0)
@@ -68,8 +73,10 @@ namespace seams {
 void (*betweenRenames)() = [] {};
 }
 
-std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
+std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits)
 {
+    // The looks at the files and the renames wait through them too.
+    const SwitchWaits::OnThisThread during(waits);
     const Releases clients(L"ET");
     const Releases servers(L"ETDED");
     // Joined as is, even after a drive root's backslash: Windows reads the
@@ -106,7 +113,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
     // they were: then the two renames follow each other.
     client->prepare();
     server.prepare();
-    renameBoth(*client, server);
+    renameBoth(*client, server, waits);
 
     std::vector<std::wstring> kept;
     for (FileReplacement* file : {&*client, &server}) {
@@ -122,7 +129,17 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder)
 
 void installVersion(bool isVersionA, const std::wstring& folder, Prompts& prompts)
 {
-    prompts.showMessage(switchVersion(isVersionA, folder));
+    prompts.showMessage(prompts.runSwitch(
+        [&](SwitchWaits& waits) { return switchVersion(isVersionA, folder, waits); }));
+}
+
+// Prompts' own way: on the caller's thread, with plain waits. Defined here,
+// with the switch it runs, so that what core/ asks of the player knows
+// nothing of the switch's waits.
+std::wstring Prompts::runSwitch(const SwitchRun& run)
+{
+    SwitchWaits plain;
+    return run(plain);
 }
 
 }  // namespace kestrune

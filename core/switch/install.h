@@ -9,6 +9,7 @@
 namespace kestrune {
 
 class Prompts;
+class SwitchWaits;
 
 // Writes the chosen version's pair into folder and returns the success text
 // (with the backups' names, when unknown files were kept). A file that
@@ -19,10 +20,14 @@ class Prompts;
 // put back at once (HalfSwitch when even that fails). A rename reported as
 // failed counts as done when the file holds the new bytes. One switch at a
 // time per folder (FolderLock), let go before it returns.
-std::wstring switchVersion(bool isVersionA, const std::wstring& folder);
+// Its waits (a held file, another switch of the folder) go through waits,
+// which tell what is awaited and may cancel the switch before its first
+// change (SwitchCancelled, the folder as it was).
+std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits);
 
-// The same, then the success text shown through prompts, once the folder's
-// lock is let go.
+// The same, run through prompts (Prompts::runSwitch: the window keeps
+// answering meanwhile), then the success text shown through prompts, once
+// the folder's lock is let go.
 void installVersion(bool isVersionA, const std::wstring& folder, Prompts& prompts);
 
 namespace seams {

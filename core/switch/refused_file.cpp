@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "switch/running_image.h"
+#include "switch/switch_waits.h"
 #include "texts.h"
 #include "unique.h"
 
@@ -10,7 +11,9 @@
 namespace kestrune {
 
 namespace seams {
-WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) {
+    SwitchWaits::ofThisThread().pause(milliseconds);
+};
 }
 
 namespace {
@@ -73,6 +76,7 @@ void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, in
     case Refusal::Held:
         if (tried > static_cast<int>(std::size(kHoldPausesMs)))
             throwInUse(reportedAs);
+        SwitchWaits::ofThisThread().waitingForFile(reportedAs);
         seams::waitBeforeRetry(kHoldPausesMs[tried - 1]);
         return;
     case Refusal::Running:

@@ -9,6 +9,8 @@
 // alone cannot tell them apart: what the file and the folder say can.
 #pragma once
 
+#include "switch/switch_waits.h"
+
 #include <windows.h>
 
 #include <string>
@@ -35,9 +37,10 @@ Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error);
 
 // After the try numbered `tried` (1 for the first) on the file at path failed
 // with error: pauses and returns when the file is only held and the pauses
-// (growing, about 5 s in all) are not used up; throws otherwise, reporting
-// the file as reportedAs: FileInUse for a running program's image (at once)
-// or a hold that outlasted the pauses, a plain Error for a read-only file,
+// (growing, about 5 s in all) are not used up, the wait told to the switch's
+// waits (switch_waits.h), which end it when the switch is cancelled; throws
+// otherwise, reporting the file as reportedAs: FileInUse for a running
+// program's image (at once) or a hold that outlasted the pauses, a plain Error for a read-only file,
 // AccessDenied for rights, the system's text for the rest.
 void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, int tried,
                     const std::wstring& reportedAs);
@@ -54,6 +57,7 @@ void waitOutRefusal(const std::wstring& path, Refused operation, DWORD error, in
 template <typename Attempt>
 void retryWhileHeld(const std::wstring& path, const std::wstring& reportedAs, Attempt attempt)
 {
+    const EndOfTries ended;
     for (int tried = 1;; ++tried) {
         const DWORD error = attempt();
         if (error == 0)
@@ -71,8 +75,9 @@ void retryWhileHeld(const std::wstring& path, const std::wstring& reportedAs, At
 [[noreturn]] void throwReadOnly(const std::wstring& reportedAs);
 
 namespace seams {
-// Sleep, between the tries on a file another program holds for a moment;
-// replaced by the tests to count the pauses or to end the hold.
+// The pause between the tries on a file another program holds for a moment:
+// the running switch's (SwitchWaits::pause); replaced by the tests to count
+// the pauses or to end the hold.
 using WaitBeforeRetryFunction = void (*)(DWORD milliseconds);
 extern WaitBeforeRetryFunction waitBeforeRetry;
 }  // namespace seams

@@ -40,20 +40,23 @@ void FileReplacement::lookAt()
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 
     unique_hfile file;
-    for (int tried = 1;; ++tried) {
-        file = openForReplacing(target_);
-        if (file)
-            break;
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return;  // a new file: nothing to keep, nothing to look at
-        // In use, protected or read-only, it may hold the bytes already:
-        // then there is nothing to write, and nothing to refuse.
-        if (holdsPayload(target_, bytes_)) {
-            needed_ = false;
-            return;
+    {
+        const EndOfTries ended;  // the wait for the file, if any, ends with the tries
+        for (int tried = 1;; ++tried) {
+            file = openForReplacing(target_);
+            if (file)
+                break;
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND)
+                return;  // a new file: nothing to keep, nothing to look at
+            // In use, protected or read-only, it may hold the bytes already:
+            // then there is nothing to write, and nothing to refuse.
+            if (holdsPayload(target_, bytes_)) {
+                needed_ = false;
+                return;
+            }
+            waitOutRefusal(target_, Refused::Open, error, tried, target_);
         }
-        waitOutRefusal(target_, Refused::Open, error, tried, target_);
     }
     existed_ = true;
 
@@ -99,7 +102,9 @@ void FileReplacement::replace()
         return;
     try {
         temporary_->replace();
-    } catch (const Error&) {
+    } catch (...) {
+        // A failure, or a cancel during a pause after a try reported as
+        // failed: either way, a rename that took effect stands.
         if (!inPlace())
             throw;
     }

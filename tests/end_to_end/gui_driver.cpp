@@ -297,12 +297,24 @@ HWND RunningProgram::anyWindow(bool (*matches)(HWND))
 
 HWND RunningProgram::button(const std::wstring& caption)
 {
-    Children children;
-    ::EnumChildWindows(mainWindow(), collectChild, reinterpret_cast<LPARAM>(&children));
-    for (HWND child : children.windows)
-        if (windowClass(child) == L"Button" && windowText(child) == caption)
-            return child;
-    throw std::runtime_error("no such button");
+    // Waited for, not judged at the first look: the window's look at the
+    // folder, posted once it shows, may not have marked a version yet.
+    const HWND form = mainWindow();
+    try {
+        return waitFor(
+            [&]() -> HWND {
+                Children children;
+                ::EnumChildWindows(form, collectChild, reinterpret_cast<LPARAM>(&children));
+                for (HWND child : children.windows)
+                    if (windowClass(child) == L"Button" && windowText(child) == caption)
+                        return child;
+                return nullptr;
+            },
+            "a button");
+    } catch (const std::runtime_error& timeout) {
+        throw std::runtime_error(std::string(timeout.what()) + " \"" + narrow(caption) +
+                                 "\"; the program shows:" + describeWindows());
+    }
 }
 
 HWND RunningProgram::focus()

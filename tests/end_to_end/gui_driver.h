@@ -65,6 +65,7 @@ public:
     // Whether a main window of the program exists now, shown or not, without
     // waiting: asked while a box holds the program, whether the run made one.
     bool hasMainWindow();
+    // The main window's button with this caption, once it has it.
     HWND button(const std::wstring& caption);
     HWND focus();
     void click(const std::wstring& caption);

@@ -313,15 +313,14 @@ TEST_F(GuiTest, StoredValueOfWrongTypeIsShownAtStart)
 TEST_F(GuiTest, InstalledVersionIsMarkedAndLookedAtAgain)
 {
     const std::wstring markedB = L"Version B\r\n(installée)";
+    // The driver waits for the caption.
     auto hasButton = [](RunningProgram& program, const std::wstring& caption) {
-        return eventually([&] {
-            try {
-                program.button(caption);
-                return true;
-            } catch (const std::runtime_error&) {
-                return false;
-            }
-        });
+        try {
+            program.button(caption);
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
     };
 
     // Not configured: plain captions; configured on a folder holding B: marked.

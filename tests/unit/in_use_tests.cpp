@@ -11,10 +11,12 @@
 #include "switch/folder_lock.h"
 #include "switch/install.h"
 #include "switch/refused_file.h"
+#include "switch/switch_waits.h"
 #include "texts.h"
 #include "unique.h"
 #include "unit/fake_boxes.h"
 #include "unit/fake_prompts.h"
+#include "wait_bounds.h"
 #include "versions/file_identity.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +24,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kestrune::test {
 namespace {
@@ -189,6 +193,117 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
             EXPECT_EQ(game.contents(), before);
         }
     }
+}
+
+// Hears what a switch waits for, on the switch's thread, as the window does.
+class Listener final : public SwitchWaits::Watcher {
+public:
+    Listener() : waits(*this) {}
+    void awaitedChanged() override { heard.push_back(waits.awaited()); }
+
+    SwitchWaits waits;
+    std::vector<Awaited> heard;
+};
+
+// The outcome of a switch of the test's folder run on a thread of its own.
+struct Outcome {
+    bool cancelled = false;
+    std::wstring text;  // the success text or the failure's
+};
+
+Outcome switchOnAThread(bool isVersionA, SwitchWaits& waits, const std::function<void()>& meanwhile)
+{
+    Outcome outcome;
+    std::thread running([&] {
+        try {
+            outcome.text = switchVersion(isVersionA, GameFolder, waits);
+        } catch (const SwitchCancelled&) {
+            outcome.cancelled = true;
+        } catch (const Error& failure) {
+            outcome.text = failure.message();
+        }
+    });
+    meanwhile();
+    running.join();
+    return outcome;
+}
+
+// A cancel while the switch waits, or before it has changed anything, stops
+// it with the folder as it was; the wait was told (which file, or another
+// switch) and its end too.
+TEST_F(InUseTest, CancelBeforeTheFirstChangeLeavesTheFolderAsItWas)
+{
+    const std::wstring lockName = folderLockName(game.path());
+    struct Case {
+        const char* what;
+        const wchar_t* heldFile;  // else another switch, or nothing at all
+        bool otherSwitch;
+        Awaited::Kind awaited;
+    };
+    const Case cases[] = {
+        {"the client held", L"ET.exe", false, Awaited::Kind::File},
+        {"the server held", L"ETDED.exe", false, Awaited::Kind::File},
+        {"another switch of the folder", nullptr, true, Awaited::Kind::OtherSwitch},
+        {"cancelled before it starts", nullptr, false, Awaited::Kind::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(oldClient, oldServer);
+        const Files before = game.contents();
+        unique_hfile held;
+        if (c.heldFile) {
+            held = holdOpen(game / c.heldFile);
+            ASSERT_TRUE(held);
+        }
+        unique_handle otherSwitch;
+        if (c.otherSwitch) {
+            otherSwitch.reset(::CreateMutexW(nullptr, TRUE, lockName.c_str()));
+            ASSERT_TRUE(otherSwitch);
+        }
+        Listener listener;
+        if (c.awaited == Awaited::Kind::Nothing)
+            listener.waits.cancel();
+        const Outcome outcome = switchOnAThread(false, listener.waits, [&] {
+            if (c.awaited == Awaited::Kind::Nothing)
+                return;
+            // Cancelled once the wait is under way: a wait that is not
+            // cancelled outlasts this bound (a hold for good, a lock never let go).
+            const DWORD started = ::GetTickCount();
+            while (listener.waits.awaited().kind != c.awaited &&
+                   ::GetTickCount() - started < bounds::kStepMs)
+                ::Sleep(10);
+            listener.waits.cancel();
+        });
+        if (otherSwitch)
+            ::ReleaseMutex(otherSwitch.get());
+        held.reset();
+        EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
+        EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
+        if (c.awaited == Awaited::Kind::Nothing) {
+            EXPECT_TRUE(listener.heard.empty());
+            continue;
+        }
+        ASSERT_EQ(listener.heard.size(), 2u);
+        EXPECT_EQ(listener.heard[0].kind, c.awaited);
+        EXPECT_EQ(listener.heard[0].fileName, c.heldFile ? c.heldFile : L"");
+        EXPECT_EQ(listener.heard[1].kind, Awaited::Kind::Nothing);
+    }
+}
+
+// Once the client is in place a cancel is not obeyed: the switch runs to its
+// end, and the pair is whole.
+SwitchWaits* waitsToCancel = nullptr;
+TEST_F(InUseTest, CancelAfterTheFirstChangeIsNotObeyed)
+{
+    startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+    Listener listener;
+    waitsToCancel = &listener.waits;
+    seams::betweenRenames = [] { waitsToCancel->cancel(); };
+    const Outcome outcome = switchOnAThread(false, listener.waits, [] {});
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.text, texts::kInstalledB);
+    expectVersionB();
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
 }
 
 // Between the two renames another program takes the server (the put-back

@@ -253,9 +253,10 @@ TEST_F(InstallTest, FileHeldForAMomentIsWaitedFor)
         briefHold = ::CreateFileW((game / file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                   nullptr);
         ASSERT_NE(briefHold, INVALID_HANDLE_VALUE);
-        seams::waitBeforeRetry = releaseTheHold;
+        const seams::WaitBeforeRetryFunction pause =
+            std::exchange(seams::waitBeforeRetry, releaseTheHold);
         const Failure failure = failureOfInstalling(true, prompts);
-        seams::waitBeforeRetry = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+        seams::waitBeforeRetry = pause;
         if (briefHold != INVALID_HANDLE_VALUE)
             ::CloseHandle(std::exchange(briefHold, INVALID_HANDLE_VALUE));
         EXPECT_EQ(failure.text, L"(no failure)");

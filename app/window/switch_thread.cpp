@@ -1,0 +1,54 @@
+#include "window/switch_thread.h"
+
+#include "error.h"
+#include "message_wait.h"
+#include "unique.h"
+
+#include <exception>
+#include <utility>
+
+namespace kestrune {
+
+namespace {
+
+struct Job {
+    const Prompts::SwitchRun& run;
+    SwitchWaits& waits;
+    std::wstring text;
+    std::exception_ptr failure;
+};
+
+// No exception may leave the thread: it goes back to the window's thread.
+DWORD WINAPI runJob(void* parameter)
+{
+    Job& job = *static_cast<Job*>(parameter);
+    try {
+        job.text = job.run(job.waits);
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& waits)
+{
+    Job job{run, waits, {}, {}};
+    const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, 0, nullptr));
+    throwLastErrorIf(!thread);
+    try {
+        waitDispatchingMessages(thread.get());
+    } catch (...) {
+        // The job lives on this stack: the switch must end before it goes,
+        // and it is not left to run unseen.
+        waits.cancel();
+        ::WaitForSingleObject(thread.get(), INFINITE);
+        throw;
+    }
+    if (job.failure)
+        std::rethrow_exception(job.failure);
+    return std::move(job.text);
+}
+
+}  // namespace kestrune

@@ -1,0 +1,121 @@
+// What a switch waits for, told as it waits, and the way to stop it while it
+// waits. A switch meets two kinds of wait: the pauses between tries on a file
+// another program holds for a moment (refused_file.h), and the wait for
+// another switch of the same folder (folder_lock.h). Both go through the
+// SwitchWaits the switch was given: a watcher (the window, which shows it in
+// its caption) hears what is awaited, and a cancel ends the wait at once,
+// but only before the switch's first change, so that a cancel can never
+// leave the pair mixed. The waits stay plain waits, on an event with a
+// timeout: nothing here knows of windows.
+#pragma once
+
+#include "unique.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace kestrune {
+
+// Thrown out of a switch that was cancelled before its first change:
+// nothing was written, and nothing is left beside the files. Not a failure
+// and no Error: there is nothing to tell, and no handler of failures may
+// take it for one.
+class SwitchCancelled {};
+
+// What a switch waits for at the moment.
+struct Awaited {
+    enum class Kind { Nothing, File, OtherSwitch };
+    Kind kind = Kind::Nothing;
+    std::wstring fileName;  // the held file's name alone ("ET.exe"), for File
+};
+
+class SwitchWaits {
+public:
+    // Told, on the switch's own thread, each time what the switch waits for
+    // changes (a wait begins, or ends); it reads awaited() when it likes.
+    class Watcher {
+    public:
+        virtual void awaitedChanged() = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+
+    // Plain waits: nobody watches and nothing cancels (a command line run).
+    SwitchWaits() = default;
+    // Waits that the watcher hears of and that cancel() can end.
+    explicit SwitchWaits(Watcher& watcher);
+    SwitchWaits(const SwitchWaits&) = delete;
+    SwitchWaits& operator=(const SwitchWaits&) = delete;
+
+    // From any thread: the switch stops at its current or next wait, or
+    // before its first change, whichever comes first. Once the first change
+    // is made, it runs to its end whatever is asked.
+    void cancel() noexcept;
+    // From any thread.
+    Awaited awaited() const;
+    // Whether the switch made its first change: read once it has ended.
+    bool changedFiles() const noexcept { return changed_; }
+
+    // The switch's side, on its own thread.
+
+    // The tries on the file at path (refused, held by another program) go
+    // on after a pause: until waitEnded(), the switch waits for that file.
+    void waitingForFile(const std::wstring& path);
+    // One pause between two tries: throws SwitchCancelled when cancelled
+    // before the first change.
+    void pause(DWORD milliseconds);
+    // Waits up to milliseconds for the folder's lock, which another switch
+    // holds: WaitForSingleObject's answer, or SwitchCancelled.
+    DWORD waitForOtherSwitch(HANDLE lock, DWORD milliseconds);
+    // The tries on a file are over, however they ended.
+    void waitEnded();
+    // Called just before the switch's first change: throws SwitchCancelled
+    // when a cancel came first.
+    void stopIfCancelled();
+    // The first change is made: from here on, cancels are not obeyed.
+    void firstChangeMade() noexcept { changed_ = true; }
+
+    // The waits of the switch running on this thread, for the helpers it
+    // calls (a file's look, a rename), which know nothing of the switch;
+    // plain waits on a thread that runs none.
+    static SwitchWaits& ofThisThread();
+
+    // Makes these the waits of this thread while it lives (the switch's own
+    // span); what was awaited is cleared at its end.
+    class OnThisThread {
+    public:
+        explicit OnThisThread(SwitchWaits& waits);
+        OnThisThread(const OnThisThread&) = delete;
+        OnThisThread& operator=(const OnThisThread&) = delete;
+        ~OnThisThread();
+
+    private:
+        SwitchWaits* previous_;
+    };
+
+private:
+    void report(Awaited::Kind kind, std::wstring fileName);
+    bool cancelled() const;
+
+    Watcher* watcher_ = nullptr;
+    // Made only for waits that can be cancelled: a plain run asks nothing
+    // more of the system than the waits themselves.
+    unique_handle cancel_;
+    bool changed_ = false;
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
+    Awaited awaited_;
+};
+
+// Ends the wait for a file, if one began, when the tries on it end: put
+// beside each loop of tries that may pause.
+class EndOfTries {
+public:
+    EndOfTries() = default;
+    EndOfTries(const EndOfTries&) = delete;
+    EndOfTries& operator=(const EndOfTries&) = delete;
+    ~EndOfTries() { SwitchWaits::ofThisThread().waitEnded(); }
+};
+
+}  // namespace kestrune

@@ -1,0 +1,199 @@
+// End to end: a switch that has to wait (a file another program holds,
+// another switch of the same folder) leaves the window answering, disabled,
+// its caption saying what it waits for; a close while it waits cancels it
+// with the folder as it was.
+#include "end_to_end/gui_fixture.h"
+#include "folder/game_folder.h"
+#include "switch/folder_lock.h"
+#include "texts.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace kestrune::test {
+namespace {
+
+constexpr wchar_t kCaption[] = L"kestrune (By zorvak)";
+constexpr wchar_t kClientHeldCaption[] = L"kestrune (By zorvak) - ET.exe utilisé, patientez...";
+constexpr wchar_t kServerHeldCaption[] = L"kestrune (By zorvak) - ETDED.exe utilisé, patientez...";
+constexpr wchar_t kOtherSwitchCaption[] =
+    L"kestrune (By zorvak) - autre changement en cours, patientez...";
+
+// Another switch of the folder under way, as far as a switch can tell: the
+// folder's lock, taken by this thread until released.
+class OtherSwitch {
+public:
+    explicit OtherSwitch(const std::wstring& folder)
+        : mutex_(::CreateMutexW(nullptr, TRUE, folderLockName(folder).c_str()))
+    {
+        if (!mutex_ || ::GetLastError() == ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot take the folder's lock");
+    }
+    OtherSwitch(const OtherSwitch&) = delete;
+    OtherSwitch& operator=(const OtherSwitch&) = delete;
+    ~OtherSwitch() { ::ReleaseMutex(mutex_.get()); }
+
+private:
+    unique_handle mutex_;
+};
+
+// What the switch waits for: a file of the folder held with no sharing (by
+// another program), or, with no file, another switch of the folder.
+class Obstacle {
+public:
+    Obstacle(const ScratchDir& game, const wchar_t* file)
+    {
+        if (file)
+            holder_.emplace(game / file);
+        else
+            otherSwitch_.emplace(game.path());
+    }
+    void release()
+    {
+        holder_.reset();
+        otherSwitch_.reset();
+    }
+
+private:
+    std::optional<FileHolder> holder_;
+    std::optional<OtherSwitch> otherSwitch_;
+};
+
+bool answersAtOnce(HWND window)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL,
+                                 bounds::kAnsweredWhileWaitingMs, &result) != 0;
+}
+
+class SwitchWaitsTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        storeGameFolder(game.path());
+    }
+    void startAgain()
+    {
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+    }
+};
+
+// Held for a few seconds, then let go: all along the window answers every
+// message sent to it, its four buttons are disabled and, after the first
+// half second, its caption says what it waits for; then the switch goes
+// through, and the caption is back before the success box.
+TEST_F(SwitchWaitsTest, WindowAnswersAndSaysWhatItWaitsFor)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* heldFile;  // none: another switch of the folder
+        const wchar_t* caption;
+    };
+    const Case cases[] = {
+        {"the client held", L"ET.exe", kClientHeldCaption},
+        {"the server held", L"ETDED.exe", kServerHeldCaption},
+        {"another switch of the folder", nullptr, kOtherSwitchCaption},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAgain();
+        RunningProgram program(programUnderTest());
+        const HWND form = program.mainWindow();
+        program.toolTip();  // made once the window's look at the folder is over
+        std::vector<HWND> buttons;
+        for (const wchar_t* caption : {L"Version A", L"Version B", L"Configurer", L"?"})
+            buttons.push_back(program.button(caption));
+
+        Obstacle obstacle(game, c.heldFile);
+        const DWORD clicked = ::GetTickCount();
+        program.click(L"Version B");
+        int looks = 0;
+        int unanswered = 0;
+        // Until the caption says it: the wait's first half second, and
+        // whatever time a loaded machine takes to get there.
+        bool said = false;
+        while (!said && ::GetTickCount() - clicked < bounds::kStepMs) {
+            ++looks;
+            if (!answersAtOnce(form))
+                ++unanswered;
+            said = windowText(form) == c.caption;
+            if (!said)
+                ::Sleep(100);
+        }
+        ASSERT_TRUE(said) << "caption: " << narrow(windowText(form)) << "; " << unanswered << " of "
+                          << looks << " messages unanswered";
+        // Then until the hold ends, every 100 ms.
+        int lookedWhileSaid = 0;
+        int enabled = 0;
+        int otherCaption = 0;
+        while (lookedWhileSaid < 5 || ::GetTickCount() - clicked < bounds::kBriefHoldMs) {
+            ::Sleep(100);
+            ++looks;
+            ++lookedWhileSaid;
+            if (!answersAtOnce(form))
+                ++unanswered;
+            for (const HWND button : buttons)
+                enabled += ::IsWindowEnabled(button) ? 1 : 0;
+            if (windowText(form) != c.caption)
+                ++otherCaption;
+        }
+        obstacle.release();
+        EXPECT_EQ(unanswered, 0) << "of " << looks << " messages";
+        EXPECT_EQ(enabled, 0) << "buttons found enabled over " << lookedWhileSaid << " looks";
+        EXPECT_EQ(otherCaption, 0) << "of " << lookedWhileSaid << " looks";
+
+        const HWND box = program.messageBox();
+        EXPECT_EQ(windowText(form), kCaption) << "the caption, once the box shows";
+        expectMessage(readBox(box), std::wstring(texts::kInstalledB) + kOldFilesKept);
+        program.dismissBox();
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+        expectOldFilesKept();
+    }
+}
+
+// A server held for good: the player closes the window while the switch
+// waits, by its close box, Alt+F4 or a plain WM_CLOSE. The program ends at
+// once with 0, shows nothing, and the folder is byte for byte as it was,
+// without a temporary file.
+TEST_F(SwitchWaitsTest, CloseWhileItWaitsCancelsIt)
+{
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Case cases[] = {
+        {"the close box", WM_SYSCOMMAND, SC_CLOSE, 0},
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4,
+         static_cast<LPARAM>(1 | (::MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC) << 16) |
+                             (KF_ALTDOWN << 16))},
+        {"WM_CLOSE", WM_CLOSE, 0, 0},
+    };
+    const auto before = game.contents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const FileHolder serverHeld(game / L"ETDED.exe");
+            RunningProgram program(programUnderTest());
+            const HWND form = program.mainWindow();
+            program.click(L"Version B");
+            ASSERT_TRUE(eventually([&] { return windowText(form) == kServerHeldCaption; }))
+                << "caption: " << narrow(windowText(form));
+            ::PostMessageW(form, c.message, c.wParam, c.lParam);
+            EXPECT_TRUE(program.hasExited(bounds::kEndsOnCloseWhileWaitingMs))
+                << "still running after the close";
+            EXPECT_EQ(program.exitCode(0), 0u);
+        }
+        EXPECT_EQ(game.contents(), before);
+    }
+}
+
+}  // namespace
+}  // namespace kestrune::test
