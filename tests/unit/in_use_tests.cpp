@@ -73,6 +73,15 @@ protected:
     {
         return failureAndKindOf([&] { installVersion(isVersionA, GameFolder, prompts); });
     }
+    // "kestrune.exe /B <game>", told through boxes: the exit code.
+    DWORD installBFromTheCommandLine(FakeBoxes& boxes)
+    {
+        CommandLine command;
+        command.mode = CommandLine::Mode::Install;
+        command.isVersionA = false;
+        command.folder = game.path();
+        return runCommandLine(command, boxes, prompts);
+    }
     void expectVersionB()
     {
         EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
@@ -375,11 +384,7 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
         takesClientToo = c.clientTaken;
 
         FakeBoxes boxes;
-        CommandLine command;
-        command.mode = CommandLine::Mode::Install;
-        command.isVersionA = false;
-        command.folder = game.path();
-        const DWORD exitCode = runCommandLine(command, boxes, prompts);
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
         ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
         if (takenClient != INVALID_HANDLE_VALUE)
             ::CloseHandle(std::exchange(takenClient, INVALID_HANDLE_VALUE));
@@ -457,11 +462,7 @@ TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
         prompts.messages.clear();
 
         FakeBoxes boxes;
-        CommandLine command;
-        command.mode = CommandLine::Mode::Install;
-        command.isVersionA = false;
-        command.folder = game.path();
-        const DWORD exitCode = runCommandLine(command, boxes, prompts);
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
         if (takenServer != INVALID_HANDLE_VALUE)
             ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
 
