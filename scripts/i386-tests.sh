@@ -5,6 +5,8 @@
 # the emulated userland of i386-userland.sh. One process per test, each
 # bounded in time, as CTest runs the 64-bit ones.
 #   i386-tests.sh [SUMMARY_FILE]   (the one-line result is also written there)
+# KESTRUNE_I386_TESTS=REGEX runs only the tests whose Suite.Name matches it,
+# for a look at one test under emulation without the whole hour.
 # Skipped, with one line saying why, where the userland cannot be made.
 source "$(dirname "$0")/common.sh"
 source "$ROOT/scripts/i386-userland.sh"
@@ -93,6 +95,9 @@ run_each() {
     echo "$label: no test listed"
     FAILED=$((FAILED + 1))
     return
+  fi
+  if [ -n "${KESTRUNE_I386_TESTS:-}" ]; then
+    mapfile -t tests < <(printf '%s\n' "${tests[@]}" | grep -E -- "$KESTRUNE_I386_TESTS" || true)
   fi
   COUNT[$label]=${#tests[@]}
   for test in "${tests[@]}"; do

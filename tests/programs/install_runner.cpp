@@ -1,9 +1,11 @@
 // Test helper: one installation into a folder, as the program makes it, for
 // the test that kills it half-way.
-//   install_runner <folder> a|b [copy]
+//   install_runner <folder> a|b [copy] [held]
 // Writes "go" to stdout just before installing, then "done <microseconds>"
 // once both files are in place; exit code 0, or 1 with the failure's text.
-// With "copy", hard links are refused as on FAT32.
+// With "copy", hard links are refused as on FAT32. With "held", the switch
+// stops for a while between its two renames: left to itself, that moment
+// lasts no longer than one rename, too short for a kill to land in it.
 #include "error.h"
 #include "folder/game_folder.h"
 #include "prompts.h"
@@ -26,6 +28,10 @@ public:
     bool askYesNo(const std::wstring&) override { return false; }
 };
 
+// Long beside one rename, short beside the whole installation, so that the
+// kills spread over it land before, between and after the renames alike.
+constexpr DWORD kHeldBetweenRenamesMs = 40;
+
 BOOL WINAPI refuseHardLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)
 {
     ::SetLastError(ERROR_INVALID_FUNCTION);
@@ -47,8 +53,14 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     kestrune::GameFolder = argv[1];
     const bool isVersionA = std::wcscmp(argv[2], L"a") == 0;
-    if (argc > 3 && std::wcscmp(argv[3], L"copy") == 0)
-        kestrune::seams::createHardLink = refuseHardLink;
+    for (int i = 3; i < argc; ++i) {
+        if (std::wcscmp(argv[i], L"copy") == 0)
+            kestrune::seams::createHardLink = refuseHardLink;
+        else if (std::wcscmp(argv[i], L"held") == 0)
+            kestrune::seams::betweenRenames = [] { ::Sleep(kHeldBetweenRenamesMs); };
+        else
+            return 2;
+    }
     SilentPrompts prompts;
     LARGE_INTEGER frequency, start, end;
     ::QueryPerformanceFrequency(&frequency);

@@ -223,8 +223,10 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
     const Scenario scenarios[] = {
         {"version A to B", payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"), payloadBytes(L"ET_B"),
          payloadBytes(L"ETDED_B"), false, L"b"},
-        {"unknown files to A, hard links", unknownClient, unknownServer, payloadBytes(L"ET_A"),
-         payloadBytes(L"ETDED_A"), true, L"a"},
+        // The two renames follow each other at once: only a switch held
+        // between them leaves a kill room to land there.
+        {"unknown files to A, hard links, held between the renames", unknownClient,
+         unknownServer, payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"), true, L"a held"},
         {"unknown files to B, copies", unknownClient, unknownServer, payloadBytes(L"ET_B"),
          payloadBytes(L"ETDED_B"), true, L"b copy"},
     };
@@ -340,7 +342,8 @@ TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
     EXPECT_EQ(wrongFiles, 0);
     EXPECT_EQ(wrongAfterRerun, 0);
     // The kills must land all along the installation: before it has
-    // replaced anything, and between the client and the server.
+    // replaced anything, and between the client and the server (in the
+    // held scenario).
     EXPECT_GT(untouched, 0);
     EXPECT_GT(clientOnly, 0);
 }
