@@ -6,7 +6,7 @@
 # bounded in time, as CTest runs the 64-bit ones.
 #   i386-tests.sh [SUMMARY_FILE]   (the one-line result is also written there)
 # KESTRUNE_I386_TESTS=REGEX runs only the tests whose Suite.Name matches it,
-# for a look at one test under emulation without the whole hour.
+# for a look at one test under emulation without the whole run.
 # Skipped, with one line saying why, where the userland cannot be made.
 source "$(dirname "$0")/common.sh"
 source "$ROOT/scripts/i386-userland.sh"

@@ -28,8 +28,8 @@ public:
     bool askYesNo(const std::wstring&) override { return false; }
 };
 
-// Long beside one rename, short beside the whole installation, so that the
-// kills spread over it land before, between and after the renames alike.
+// Long beside one rename, and about as long as a whole installation: kills
+// spread over the run land before, between and after the renames alike.
 constexpr DWORD kHeldBetweenRenamesMs = 40;
 
 BOOL WINAPI refuseHardLink(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)
