@@ -149,12 +149,7 @@ void Backup::restore()
     TemporaryFile copy(target_);
     copy.copyFrom(path_);
     copy.flush();
-    try {
-        copy.replace();
-    } catch (const Error&) {
-        if (!sameContents(path_, target_))
-            throw;
-    }
+    copy.replace([&] { return sameContents(path_, target_); });
 }
 
 std::wstring Backup::fileName() const

@@ -100,14 +100,7 @@ void FileReplacement::replace()
 {
     if (!needed_)
         return;
-    try {
-        temporary_->replace();
-    } catch (...) {
-        // A failure, or a cancel during a pause after a try reported as
-        // failed: either way, a rename that took effect stands.
-        if (!inPlace())
-            throw;
-    }
+    temporary_->replace([&] { return inPlace(); });
     temporary_.reset();
     replaced_ = true;
 }
@@ -116,10 +109,8 @@ DWORD FileReplacement::tryReplace()
 {
     if (!needed_)
         return 0;
-    DWORD error = temporary_->tryReplace();
+    const DWORD error = temporary_->tryReplace([&] { return inPlace(); });
     temporary_.reset();
-    if (error != 0 && inPlace())
-        error = 0;
     replaced_ = error == 0;
     return error;
 }
@@ -149,12 +140,7 @@ void FileReplacement::putBack()
         TemporaryFile temporary(target_);
         temporary.write(previous);
         temporary.flush();
-        try {
-            temporary.replace();
-        } catch (const Error&) {
-            if (!holdsPayload(target_, previous))
-                throw;
-        }
+        temporary.replace([&] { return holdsPayload(target_, previous); });
     } else if (!existed_) {
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {

@@ -113,24 +113,26 @@ DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
     return 0;
 }
 
-void TemporaryFile::replace()
+void TemporaryFile::replace(const std::function<bool()>& doneAfterAll)
 {
     try {
         retryWhileHeld(target_, target_, [&] { return rename(target_, true); });
-    } catch (const Error&) {
+    } catch (...) {
         // Shared with nobody, the file would refuse the look at the target
         // should the rename have been done after all.
         file_.reset();
-        throw;
+        if (!doneAfterAll())
+            throw;
     }
 }
 
-DWORD TemporaryFile::tryReplace()
+DWORD TemporaryFile::tryReplace(const std::function<bool()>& doneAfterAll)
 {
     const DWORD error = rename(target_, true);
-    if (error != 0)
-        file_.reset();
-    return error;
+    if (error == 0)
+        return 0;
+    file_.reset();
+    return doneAfterAll() ? 0 : error;
 }
 
 bool TemporaryFile::renameTo(const std::wstring& name)

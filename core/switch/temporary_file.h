@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,14 +35,16 @@ public:
     // Renames the flushed file over the target, through the handle it was
     // written with, and closes it. A target that refuses is waited for while
     // it is only held, and the failure says why it refuses (refused_file.h).
-    // On a failure the file is closed too: a rename reported as failed may
-    // have been done (a network redirector losing the answer), and only
-    // then can the target be read to tell.
-    void replace();
+    // A rename reported as failed may have been done all the same (a network
+    // redirector losing the answer): on a failure, or a cancel in a pause
+    // between tries, the file is closed, and doneAfterAll, which reads the
+    // target, tells whether it holds what was written; then the rename
+    // stands and nothing is thrown.
+    void replace(const std::function<bool()>& doneAfterAll);
     // The same rename tried once, without a pause, for a file renamed once
-    // another has changed: 0 once done, else the system's error (the file
-    // then closed, as above), for refused_file.h's throwRefusal to tell.
-    DWORD tryReplace();
+    // another has changed: 0 once done (or found done, as above), else the
+    // system's error, for refused_file.h's throwRefusal to tell.
+    DWORD tryReplace(const std::function<bool()>& doneAfterAll);
     // Renames the flushed file to a name that must still be free, and closes
     // it: false when the name is taken (nothing is overwritten, the file
     // stays open for another name), throws on other failures.

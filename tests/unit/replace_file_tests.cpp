@@ -99,7 +99,7 @@ TEST_F(WriteTest, RenameOverARunningProgramIsInUseNotRefused)
         TemporaryFile temporary(fullPath(target));
         temporary.write(payload.bytes());
         temporary.flush();
-        const Failure failure = failureAndKindOf([&] { temporary.replace(); });
+        const Failure failure = failureAndKindOf([&] { temporary.replace([] { return false; }); });
         EXPECT_EQ(failure.text, texts::cannotCreateFile(fullPath(target),
                                                         systemErrorText(ERROR_SHARING_VIOLATION)));
         EXPECT_FALSE(failure.accessDenied);
