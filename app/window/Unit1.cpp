@@ -302,7 +302,7 @@ bool TForm1::askYesNo(const std::wstring& text) { return application_.askYesNo(t
 
 std::wstring TForm1::runSwitch(const SwitchRun& run)
 {
-    SwitchWaits waits(*this);
+    SwitchWaits waits(this);
     beginSwitch(waits);
     try {
         std::wstring text = runBesideTheWindow(run, waits);

@@ -41,9 +41,14 @@ struct Releases {
 // until it is done), and never after it.
 void renameBoth(FileReplacement& client, FileReplacement& server, SwitchWaits& waits)
 {
-    waits.stopIfCancelled();
-    client.replace();
-    waits.firstChangeMade();
+    waits.beginChange();
+    try {
+        client.replace();
+    } catch (...) {
+        waits.endChange(false);
+        throw;
+    }
+    waits.endChange(true);
     seams::betweenRenames();
     const DWORD refused = server.tryReplace();
     if (refused == 0)

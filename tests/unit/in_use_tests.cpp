@@ -207,7 +207,7 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 // Hears what a switch waits for, on the switch's thread, as the window does.
 class Listener final : public SwitchWaits::Watcher {
 public:
-    Listener() : waits(*this) {}
+    Listener() : waits(this) {}
     void awaitedChanged() override { heard.push_back(waits.awaited()); }
 
     SwitchWaits waits;
