@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -111,14 +112,23 @@ TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
     }
 }
 
-// Every spelling of a local folder takes the same lock: Win32's prefixes,
-// "/" for "\\", "." and "..", a trailing backslash, case, a short name. A
-// UNC path is one folder however it is prefixed; another folder is another
-// lock.
+// Every way to a local folder takes the same lock: Win32's prefixes, "/"
+// for "\\", "." and "..", a trailing backslash, case, a short name, a link to
+// it (a junction or a symbolic link on Windows), the drive's administrative
+// share on this computer. A folder that is not there, or a UNC path no
+// server answers, is one folder however it is spelled; another folder is
+// another lock.
 TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
 {
     const std::wstring path = game.path();
     const std::wstring name = folderLockName(path);
+    const ScratchDir elsewhere(L"kestrune-link");
+    const HostLink link(elsewhere / L"jeu", path);
+    ASSERT_EQ(path[1], L':');
+    const std::wstring share = path.substr(0, 1) + L"$" + path.substr(2);
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(::GetComputerNameW(computer, &computerLength));
     std::wstring upper = path, lower = path, slashes = path;
     ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
     ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
@@ -142,18 +152,28 @@ TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
         lower,
         shortPath,
         L"\\\\?\\" + std::wstring(shortPath),
+        link.path(),
+        L"\\\\?\\" + link.path() + L"\\",
+        L"\\\\localhost\\" + share,
+        L"\\\\?\\UNC\\127.0.0.1\\" + share + L"\\",
+        L"//" + std::wstring(computer) + L"/" + share,
     };
     for (const std::wstring& spelling : sameFolder)
         EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
-    EXPECT_NE(folderLockName(game / L"other"), name);
-    EXPECT_NE(folderLockName(L"\\\\?\\" + game / L"other"), name);
 
-    const std::wstring share = folderLockName(L"\\\\serveur\\jeux\\ET");
+    const std::wstring missing = folderLockName(game / L"other");
+    EXPECT_NE(missing, name);
+    for (const std::wstring& spelling :
+         {L"\\\\?\\" + game / L"other", lower + L"/OTHER/", L"\\\\localhost\\" + share + L"\\other"})
+        EXPECT_EQ(folderLockName(spelling), missing) << narrow(spelling);
+
+    const std::wstring network = folderLockName(L"\\\\serveur\\jeux\\ET");
     for (const wchar_t* spelling :
          {L"\\\\?\\UNC\\serveur\\jeux\\ET", L"\\\\.\\unc\\SERVEUR\\jeux\\ET\\",
           L"//serveur/jeux/ET/", L"\\\\serveur\\jeux\\autre\\..\\ET\\."})
-        EXPECT_EQ(folderLockName(spelling), share) << narrow(spelling);
-    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), share);
+        EXPECT_EQ(folderLockName(spelling), network) << narrow(spelling);
+    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), network);
+    EXPECT_NE(folderLockName(L"\\\\serveur\\c$\\ET"), folderLockName(L"C:\\ET"));
 }
 
 // Another switch of the same folder is waited for; one that does not end in
@@ -235,6 +255,77 @@ Outcome switchOnAThread(bool isVersionA, SwitchWaits& waits, const std::function
     meanwhile();
     running.join();
     return outcome;
+}
+
+// The first of two switches, once it holds the folder's lock (between its
+// renames), lets the test start the second, then goes on only once the
+// second waits for it, or once the bound has passed without that.
+std::atomic<SwitchWaits*> secondSwitch = nullptr;
+HANDLE firstHoldsTheLock = nullptr;
+bool secondWaitedForFirst = false;
+void holdUntilTheSecondWaits()
+{
+    SwitchWaits* const second = secondSwitch.exchange(nullptr);
+    if (!second)
+        return;  // the second switch's own renames
+    ::SetEvent(firstHoldsTheLock);
+    const DWORD started = ::GetTickCount();
+    while (!(secondWaitedForFirst = second->awaited().kind == Awaited::Kind::OtherSwitch) &&
+           ::GetTickCount() - started < bounds::kStepMs)
+        ::Sleep(10);
+}
+
+// Two switches of one folder at once, one through a link to it (a junction
+// or a symbolic link on Windows) and one through the folder itself: whichever
+// comes first, the second waits for it, then runs; the folder ends as the
+// second leaves it.
+TEST_F(InUseTest, SwitchesThroughALinkAndThroughTheFolderRunOneAfterTheOther)
+{
+    const ScratchDir elsewhere(L"kestrune-link");
+    const HostLink link(elsewhere / L"jeu", game.path());
+    const unique_handle holds(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    firstHoldsTheLock = holds.get();
+    seams::betweenRenames = holdUntilTheSecondWaits;
+    struct Case {
+        const char* what;
+        std::wstring first;
+        std::wstring second;
+    };
+    const Case cases[] = {
+        {"the link first", link.path(), game.path()},
+        {"the folder first", game.path(), link.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+        Listener second;
+        secondSwitch = &second.waits;
+        secondWaitedForFirst = false;
+        const auto outcomeOf = [](bool isVersionA, const std::wstring& folder, SwitchWaits& waits) {
+            try {
+                return switchVersion(isVersionA, folder, waits);
+            } catch (const Error& failure) {
+                return failure.message();
+            }
+        };
+        std::wstring firstText, secondText;
+        std::thread first([&] {
+            SwitchWaits plain;
+            firstText = outcomeOf(false, c.first, plain);
+        });
+        const bool held = ::WaitForSingleObject(holds.get(), bounds::kStepMs) == WAIT_OBJECT_0;
+        std::thread then([&] { secondText = outcomeOf(true, c.second, second.waits); });
+        first.join();
+        then.join();
+        ASSERT_TRUE(held) << narrow(firstText);
+        EXPECT_TRUE(secondWaitedForFirst) << "the second switch did not wait for the first";
+        EXPECT_EQ(firstText, texts::kInstalledB);
+        EXPECT_EQ(secondText, texts::kInstalledA);
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+        ASSERT_FALSE(second.heard.empty());
+        EXPECT_EQ(second.heard[0].kind, Awaited::Kind::OtherSwitch);
+    }
 }
 
 // A cancel while the switch waits, or before it has changed anything, stops
