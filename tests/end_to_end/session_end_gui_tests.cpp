@@ -1,0 +1,167 @@
+// End to end: the session's end (a logoff, a restart) during a switch, told
+// as Windows tells it: WM_QUERYENDSESSION, then WM_ENDSESSION, sent to every
+// top-level window of the program, hidden ones included, after which the
+// process is ended at once. Before the first change the switch is cancelled
+// and the session may end; after it, the program asks Windows to wait, and
+// once told the session ends, holds it until the pair is whole again. The
+// window, a silent run and a run with boxes (as the elevated copy runs) alike.
+#include "end_to_end/gui_fixture.h"
+#include "folder/game_folder.h"
+#include "programs/held_server_rename.h"
+#include "switch/folder_lock.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrune::test {
+namespace {
+
+// What the program's top-level windows answered.
+struct Answers {
+    int mayEnd = 0;    // answered TRUE
+    int mayNotEnd = 0; // answered FALSE
+};
+
+BOOL CALLBACK collectWindowOf(HWND window, LPARAM search)
+{
+    auto& found = *reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(search);
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    if (processId == found.first)
+        found.second.push_back(window);
+    return TRUE;
+}
+
+// Sends message to each top-level window of the process, one after the
+// other, and waits for each answer, as Windows does at the session's end.
+// A window gone meanwhile (closed by the answer to the one before) answers
+// nothing.
+Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam)
+{
+    std::pair<DWORD, std::vector<HWND>> search{processId, {}};
+    ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
+    Answers answers;
+    for (const HWND window : search.second) {
+        DWORD_PTR result = 0;
+        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, bounds::kStepMs, &result))
+            ++(result ? answers.mayEnd : answers.mayNotEnd);
+    }
+    return answers;
+}
+
+bool hasWindows(DWORD processId)
+{
+    std::pair<DWORD, std::vector<HWND>> search{processId, {}};
+    ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
+    return !search.second.empty();
+}
+
+// Whether no switch of the folder runs: its lock is free.
+bool noSwitchRuns(const std::wstring& folder)
+{
+    const unique_handle lock(::CreateMutexW(nullptr, FALSE, folderLockName(folder).c_str()));
+    if (::WaitForSingleObject(lock.get(), 0) != WAIT_OBJECT_0)
+        return false;
+    ::ReleaseMutex(lock.get());
+    return true;
+}
+
+// As Windows may do once WM_ENDSESSION has returned.
+void endAtOnce(RunningProgram& program)
+{
+    ::TerminateProcess(program.process(), 99);
+    ASSERT_EQ(::WaitForSingleObject(program.process(), bounds::kStepMs), WAIT_OBJECT_0);
+}
+
+struct Run {
+    const char* what;
+    bool window;  // the window's "Version B"; else "/B <folder>" and these
+    const wchar_t* arguments;
+};
+const Run kRuns[] = {
+    {"the window", true, L""},
+    {"a silent run", false, L" /S"},
+    {"a run with boxes, as the elevated copy's", false, L""},
+};
+
+class SessionEndTest : public GuiTest {
+protected:
+    // Started on the folder, switching to B.
+    std::unique_ptr<RunningProgram> start(const Run& run, const std::wstring& exe)
+    {
+        if (run.window) {
+            storeGameFolder(game.path());
+            auto program = std::make_unique<RunningProgram>(exe);
+            program->click(L"Version B");
+            return program;
+        }
+        return std::make_unique<RunningProgram>(
+            exe, Start{L"/B \"" + game.path() + L"\"" + run.arguments});
+    }
+    // Version A's pair alone, which the switch leaves whole or puts back.
+    void startAgainWithVersionA()
+    {
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        writeFile(game / L"ET.exe", payloadBytes(L"ET_A"));
+        writeFile(game / L"ETDED.exe", payloadBytes(L"ETDED_A"));
+    }
+};
+
+// ET.exe held by another program: the switch waits before its first change.
+// Asked, every window lets the session end; told, the switch has ended when
+// the last answer comes, and the process ended then leaves the folder as it
+// was.
+TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
+{
+    const auto before = game.contents();
+    for (const Run& run : kRuns) {
+        SCOPED_TRACE(run.what);
+        {
+        const FileHolder clientHeld(game / L"ET.exe");
+        const auto program = start(run, programUnderTest());
+        ASSERT_TRUE(eventually([&] {
+            return hasWindows(program->processId()) && !noSwitchRuns(game.path());
+        })) << "no window while the switch waits";
+
+        const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
+        EXPECT_GT(asked.mayEnd, 0);
+        EXPECT_EQ(asked.mayNotEnd, 0);
+        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
+        EXPECT_TRUE(noSwitchRuns(game.path())) << "the switch still runs once the session ends";
+        endAtOnce(*program);
+        }
+        EXPECT_EQ(game.contents(), before);
+    }
+}
+
+// The server's rename, after the client's, held, then slow and failing (the
+// probe): asked while the pair is mixed, the program holds the session; told
+// it ends all the same, it returns only once the client is back, and the
+// process ended then leaves the old pair and no temporary file.
+TEST_F(SessionEndTest, AfterTheFirstChangeTheSessionWaitsForAWholePair)
+{
+    const std::wstring probe = moduleDir() + L"\\session_end_probe.exe";
+    for (const Run& run : kRuns) {
+        SCOPED_TRACE(run.what);
+        startAgainWithVersionA();
+        const unique_handle held(::CreateEventW(nullptr, TRUE, FALSE, kServerRenameHeld));
+        const unique_handle released(::CreateEventW(nullptr, TRUE, FALSE, kServerRenameReleased));
+        ASSERT_TRUE(held && released);
+        const auto program = start(run, probe);
+        ASSERT_EQ(::WaitForSingleObject(held.get(), bounds::kStepMs), WAIT_OBJECT_0)
+            << "the server's rename never began";
+
+        const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
+        EXPECT_GT(asked.mayNotEnd, 0) << asked.mayEnd << " windows let the session end";
+        ::SetEvent(released.get());
+        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
+        endAtOnce(*program);
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    }
+}
+
+}  // namespace
+}  // namespace kestrune::test
