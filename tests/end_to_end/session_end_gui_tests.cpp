@@ -10,7 +10,9 @@
 #include "programs/held_server_rename.h"
 #include "switch/folder_lock.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune::test {
@@ -73,12 +75,12 @@ void endAtOnce(RunningProgram& program)
     ASSERT_EQ(::WaitForSingleObject(program.process(), bounds::kStepMs), WAIT_OBJECT_0);
 }
 
-struct Run {
+struct Launch {
     const char* what;
-    bool window;  // the window's "Version B"; else "/B <folder>" and these
+    bool window;  // the window's "Version B"; else "/B", these, the folder
     const wchar_t* arguments;
 };
-const Run kRuns[] = {
+const Launch kLaunches[] = {
     {"the window", true, L""},
     {"a silent run", false, L" /S"},
     {"a run with boxes, as the elevated copy's", false, L""},
@@ -87,7 +89,7 @@ const Run kRuns[] = {
 class SessionEndTest : public GuiTest {
 protected:
     // Started on the folder, switching to B.
-    std::unique_ptr<RunningProgram> start(const Run& run, const std::wstring& exe)
+    std::unique_ptr<RunningProgram> start(const Launch& run, const std::wstring& exe)
     {
         if (run.window) {
             storeGameFolder(game.path());
@@ -96,7 +98,7 @@ protected:
             return program;
         }
         return std::make_unique<RunningProgram>(
-            exe, Start{L"/B \"" + game.path() + L"\"" + run.arguments});
+            exe, Start{L"/B" + std::wstring(run.arguments) + L" \"" + game.path() + L"\""});
     }
     // Version A's pair alone, which the switch leaves whole or puts back.
     void startAgainWithVersionA()
@@ -115,7 +117,7 @@ protected:
 TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
 {
     const auto before = game.contents();
-    for (const Run& run : kRuns) {
+    for (const Launch& run : kLaunches) {
         SCOPED_TRACE(run.what);
         {
         const FileHolder clientHeld(game / L"ET.exe");
@@ -142,7 +144,7 @@ TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
 TEST_F(SessionEndTest, AfterTheFirstChangeTheSessionWaitsForAWholePair)
 {
     const std::wstring probe = moduleDir() + L"\\session_end_probe.exe";
-    for (const Run& run : kRuns) {
+    for (const Launch& run : kLaunches) {
         SCOPED_TRACE(run.what);
         startAgainWithVersionA();
         const unique_handle held(::CreateEventW(nullptr, TRUE, FALSE, kServerRenameHeld));
