@@ -108,7 +108,9 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
 // only this window, whose thread runs the switch beside it.
 LRESULT TApplication::onQueryEndSession(WPARAM wParam, LPARAM lParam)
 {
-    if (mainWindow_)
+    // Gone once closed, before the message loop ends: a send to it would
+    // answer FALSE.
+    if (mainWindow_ && ::IsWindow(mainWindow_))
         return ::SendMessageW(mainWindow_, WM_QUERYENDSESSION, wParam, lParam);
     return sessionMayEnd(window_.get());
 }

@@ -82,8 +82,8 @@ struct Launch {
 };
 const Launch kLaunches[] = {
     {"the window", true, L""},
-    {"a silent run", false, L" /S"},
     {"a run with boxes, as the elevated copy's", false, L""},
+    {"a silent run", false, L" /S"},
 };
 
 class SessionEndTest : public GuiTest {
@@ -160,8 +160,9 @@ TEST_F(SessionEndTest, AfterTheFirstChangeTheSessionWaitsForAWholePair)
         sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
         endAtOnce(*program);
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
-        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+        EXPECT_TRUE(readFile(game / L"ET.exe") == payloadBytes(L"ET_A")) << "ET.exe is not A's";
+        EXPECT_TRUE(readFile(game / L"ETDED.exe") == payloadBytes(L"ETDED_A"))
+            << "ETDED.exe is not A's";
     }
 }
 
