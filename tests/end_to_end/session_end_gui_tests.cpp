@@ -20,8 +20,8 @@ namespace {
 
 // What the program's top-level windows answered.
 struct Answers {
-    int mayEnd = 0;    // answered TRUE
-    int mayNotEnd = 0; // answered FALSE
+    int mayEnd = 0;     // answered TRUE
+    int mayNotEnd = 0;  // answered FALSE
 };
 
 BOOL CALLBACK collectWindowOf(HWND window, LPARAM search)
@@ -45,7 +45,8 @@ Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam)
     Answers answers;
     for (const HWND window : search.second) {
         DWORD_PTR result = 0;
-        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, bounds::kStepMs, &result))
+        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, bounds::kStepMs,
+                                  &result))
             ++(result ? answers.mayEnd : answers.mayNotEnd);
     }
     return answers;
@@ -120,18 +121,19 @@ TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
     for (const Launch& run : kLaunches) {
         SCOPED_TRACE(run.what);
         {
-        const FileHolder clientHeld(game / L"ET.exe");
-        const auto program = start(run, programUnderTest());
-        ASSERT_TRUE(eventually([&] {
-            return hasWindows(program->processId()) && !noSwitchRuns(game.path());
-        })) << "no window while the switch waits";
+            const FileHolder clientHeld(game / L"ET.exe");
+            const auto program = start(run, programUnderTest());
+            ASSERT_TRUE(eventually([&] {
+                return hasWindows(program->processId()) && !noSwitchRuns(game.path());
+            })) << "no window while the switch waits";
 
-        const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
-        EXPECT_GT(asked.mayEnd, 0);
-        EXPECT_EQ(asked.mayNotEnd, 0);
-        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
-        EXPECT_TRUE(noSwitchRuns(game.path())) << "the switch still runs once the session ends";
-        endAtOnce(*program);
+            const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
+            EXPECT_GT(asked.mayEnd, 0);
+            EXPECT_EQ(asked.mayNotEnd, 0);
+            sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
+            EXPECT_TRUE(noSwitchRuns(game.path()))
+                << "the switch still runs once the session ends";
+            endAtOnce(*program);
         }
         EXPECT_EQ(game.contents(), before);
     }
