@@ -20,8 +20,9 @@ namespace {
 
 // What the program's top-level windows answered.
 struct Answers {
-    int mayEnd = 0;     // answered TRUE
-    int mayNotEnd = 0;  // answered FALSE
+    int mayEnd = 0;      // answered TRUE
+    int mayNotEnd = 0;   // answered FALSE
+    int unanswered = 0;  // no answer within the bound
 };
 
 BOOL CALLBACK collectWindowOf(HWND window, LPARAM search)
@@ -35,21 +36,30 @@ BOOL CALLBACK collectWindowOf(HWND window, LPARAM search)
 }
 
 // Sends message to each top-level window of the process, one after the
-// other, and waits for each answer, as Windows does at the session's end.
-// A window gone meanwhile (closed by the answer to the one before) answers
-// nothing.
-Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam)
+// other, and waits up to timeoutMs for each answer, as Windows does at the
+// session's end. A window gone meanwhile (closed by the answer to the one
+// before) is not counted.
+Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam, DWORD timeoutMs)
 {
     std::pair<DWORD, std::vector<HWND>> search{processId, {}};
     ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
     Answers answers;
     for (const HWND window : search.second) {
         DWORD_PTR result = 0;
-        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, bounds::kStepMs,
-                                  &result))
+        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, timeoutMs, &result))
             ++(result ? answers.mayEnd : answers.mayNotEnd);
+        else if (::GetLastError() == ERROR_TIMEOUT)
+            ++answers.unanswered;
     }
     return answers;
+}
+
+// Whether the session may end, asked while a switch runs: the program's
+// windows answer within what it promises while it waits, far within the
+// few seconds after which Windows takes a program for hung.
+Answers askEveryWindow(DWORD processId)
+{
+    return sendToEveryWindow(processId, WM_QUERYENDSESSION, 0, bounds::kAnsweredWhileWaitingMs);
 }
 
 bool hasWindows(DWORD processId)
@@ -127,10 +137,11 @@ TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
                 return hasWindows(program->processId()) && !noSwitchRuns(game.path());
             })) << "no window while the switch waits";
 
-            const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
+            const Answers asked = askEveryWindow(program->processId());
             EXPECT_GT(asked.mayEnd, 0);
             EXPECT_EQ(asked.mayNotEnd, 0);
-            sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
+            EXPECT_EQ(asked.unanswered, 0);
+            sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE, bounds::kStepMs);
             EXPECT_TRUE(noSwitchRuns(game.path()))
                 << "the switch still runs once the session ends";
             endAtOnce(*program);
@@ -156,10 +167,11 @@ TEST_F(SessionEndTest, AfterTheFirstChangeTheSessionWaitsForAWholePair)
         ASSERT_EQ(::WaitForSingleObject(held.get(), bounds::kStepMs), WAIT_OBJECT_0)
             << "the server's rename never began";
 
-        const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0);
+        const Answers asked = askEveryWindow(program->processId());
         EXPECT_GT(asked.mayNotEnd, 0) << asked.mayEnd << " windows let the session end";
+        EXPECT_EQ(asked.unanswered, 0);
         ::SetEvent(released.get());
-        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE);
+        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE, bounds::kStepMs);
         endAtOnce(*program);
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
         EXPECT_TRUE(readFile(game / L"ET.exe") == payloadBytes(L"ET_A")) << "ET.exe is not A's";
