@@ -492,7 +492,7 @@ TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
 
 // A program that takes a file of the pair for a moment, after the looks, as
 // its rename comes: it lets go in the first pause, or the player closes the
-// window then. The pause is the seam's; the cancel goes through the switch's
+// window then, while the program still holds it. The pause is the seam's; the cancel goes through the switch's
 // own waits.
 const wchar_t* heldAtItsRename = L"";
 HANDLE heldMoment = INVALID_HANDLE_VALUE;
@@ -517,11 +517,13 @@ BOOL WINAPI holdAtTheRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID 
 }
 void letGoInThePause(DWORD)
 {
-    if (cancelInThePause)
+    // Cancelled, the file stays held until the switch has ended.
+    if (cancelInThePause) {
         cancelAnswered = waitsToCancel->cancel();
-    else
+    } else {
         cancelAnswered = false;  // the moment is over: no other hold
-    ::CloseHandle(std::exchange(heldMoment, INVALID_HANDLE_VALUE));
+        ::CloseHandle(std::exchange(heldMoment, INVALID_HANDLE_VALUE));
+    }
     // The switch's own pause, cut short: it obeys the cancel, if any.
     SwitchWaits::ofThisThread().pause(0);
 }
@@ -573,7 +575,10 @@ TEST_F(InUseTest, BriefHoldAtTheFirstChangeIsWaitedForOrCancelled)
         if (heldMoment != INVALID_HANDLE_VALUE)
             ::CloseHandle(std::exchange(heldMoment, INVALID_HANDLE_VALUE));
 
-        ASSERT_TRUE(cancelAnswered.has_value()) << "no pause: " << narrow(outcome.text);
+        if (!cancelAnswered) {
+            ADD_FAILURE() << "no pause: " << narrow(outcome.text);
+            continue;
+        }
         if (c.cancel) {
             EXPECT_TRUE(*cancelAnswered) << "a change under way in a pause";
             EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
