@@ -538,7 +538,9 @@ BOOL WINAPI refuseHardLinks(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)
 // client is in place already (the repair of a mixed pair). A cancel there
 // finds nothing changed nor under way (cancel() is true) and leaves the
 // folder as it was: no backup either, even a copy (hard links refused) of a
-// client that the program holding it keeps from being read.
+// client that the program holding it keeps from being read. (A hard link
+// would be another name of the held file itself: no one can delete it while
+// a program holds the file without sharing deletion.)
 TEST_F(InUseTest, BriefHoldAtTheFirstChangeIsWaitedForOrCancelled)
 {
     struct Case {
@@ -552,7 +554,6 @@ TEST_F(InUseTest, BriefHoldAtTheFirstChangeIsWaitedForOrCancelled)
     const Case cases[] = {
         {"the repair, the hold ends", clientB, L"ETDED.exe", false, true},
         {"the repair, cancelled", clientB, L"ETDED.exe", true, true},
-        {"an unknown client kept by a link, cancelled", oldClient, L"ET.exe", true, true},
         {"an unknown client kept by a copy, cancelled", oldClient, L"ET.exe", true, false},
     };
     const seams::WaitBeforeRetryFunction realPause = seams::waitBeforeRetry;
