@@ -28,6 +28,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -140,7 +141,11 @@ class Layer:
             return json.loads(stream.readline())
 
     def unmount(self):
-        if os.path.ismount(self.mount):
+        # Read from the mount table: a layer that died leaves a mount point
+        # that answers "not connected", which os.path.ismount takes for none.
+        with open("/proc/self/mounts") as table:
+            mounted = any(line.split()[1].replace("\\040", " ") == self.mount for line in table)
+        if mounted:
             command = ["umount", "-l"] if os.geteuid() == 0 else ["fusermount", "-u", "-z"]
             subprocess.run(command + [self.mount], check=False)
         if self.process:
@@ -240,9 +245,7 @@ class Sweep:
                 problems.append("exit %d but %s holds %s" % (
                     code, name, scenario.describe(state[name]) if name in state else "nothing"))
         for name in sorted(set(state) - set(scenario.files) - set(scenario.target)):
-            if name in named:
-                continue
-            if unreachable:
+            if name in named or unreachable:
                 continue
             what = "left behind" if TEMPORARY.search(name) else "beside the pair, not named in the output"
             problems.append("%s %s" % (name, what))
@@ -280,9 +283,9 @@ class Sweep:
             if again[0] != 0:
                 recovered.append("exit %s" % again[0])
             problems += ["then, the disk back: " + problem for problem in recovered]
-        if report["struck"] and report["struck"][1:] != [kind, path]:
-            struck = report["struck"]
-            kind, path = struck[1], struck[2]
+        # Named by the operation the fault struck, should the count have moved.
+        if report["struck"]:
+            kind, path = report["struck"][1:]
         where = "%s %s" % (kind, shown(path))
         if report["struck"] is None:
             where += " (not reached)"
@@ -350,6 +353,8 @@ def main():
     work = os.path.abspath(args.work or os.path.join(os.path.dirname(os.path.abspath(args.exe)), "fault-sweep"))
     os.makedirs(work, exist_ok=True)
 
+    # Ended by CTest's timeout: the layers still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     start_wineserver()
     started = time.monotonic()
     chosen = [scenario for scenario in scenarios(payloads)
@@ -370,7 +375,7 @@ def main():
                 failures.append("%s: %r" % (scenario.name, failure))
 
         for sweep, scenario in zip(sweeps, chosen):
-            threads.append(threading.Thread(target=sweep_one, args=(sweep, scenario)))
+            threads.append(threading.Thread(target=sweep_one, args=(sweep, scenario), daemon=True))
             threads[-1].start()
         for thread in threads:
             thread.join()
