@@ -69,7 +69,10 @@ class FaultLayer(Operations):
 
     # Every operation comes through here.
     def __call__(self, op, *args):
-        if op in ("init", "destroy"):
+        # A handle's release goes through even from a disk that is gone: the
+        # kernel drops it whatever the answer, and the layer's own file stays
+        # open otherwise.
+        if op in ("init", "destroy", "release"):
             return super().__call__(op, *args)
         with self.mutex:
             if self.unplugged:
