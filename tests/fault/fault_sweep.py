@@ -316,9 +316,12 @@ def representatives(log):
 
 
 def start_wineserver():
-    # A server that stays up between runs: the main cost of a run is Wine's start.
-    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=False)
+    """A server that stays up between runs (the main cost of a run is Wine's
+    start), with the prefix's services started here, their output away from
+    the pipes of the first run, which would otherwise stay open after it."""
+    for command in (["wineserver", "-p"], ["wine", "cmd", "/c", "exit"]):
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False, timeout=RUN_BOUND)
 
 
 def cannot_mount():
@@ -353,6 +356,8 @@ def main():
     work = os.path.abspath(args.work or os.path.join(os.path.dirname(os.path.abspath(args.exe)), "fault-sweep"))
     os.makedirs(work, exist_ok=True)
 
+    # Wine's own messages stay out of the program's stderr, which is checked.
+    os.environ["WINEDEBUG"] = "-all"
     # Ended by CTest's timeout: the layers still go.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     start_wineserver()
