@@ -12,7 +12,7 @@ Wine's version, the switch's promise does not.
 
 The test steers it through the Unix socket, one JSON line a request and one
 a reply, without remounting:
-    {"plan": {"at": N, "fault": F, "errno": "EIO", "delay": 1.0}}
+    {"plan": {"faults": [{"at": N, "fault": F, "errno": "EIO", "delay": 1.0}, ...]}}
         starts a new count; the N-th counted operation then
           fail     fails once with errno;
           unplug   fails with errno, and so does every operation after it,
@@ -22,10 +22,10 @@ a reply, without remounting:
           gone     is carried out, then reported failed, and every operation
                    after it fails (the share gone before the answer came);
           slow     waits delay seconds first (a slow share);
-        "fault": "none" (or no "at") only counts.
+        no faults: it only counts. Several: a fault on the way out of another.
     {"report": true}
-        the operations counted since the plan, each [kind, path], and the
-        one the fault struck, if it was reached.
+        the operations counted since the plan, each [kind, path], and those
+        the faults struck, each [N, kind, path].
 Mounted single-threaded: the operations reach it in the program's order, so
 a count means the same thing from one run to the next.
 """
@@ -54,14 +54,11 @@ class FaultLayer(Operations):
     # The test's side.
     def plan(self, plan):
         with self.mutex:
-            self.at = plan.get("at") if plan.get("fault", "none") != "none" else None
-            self.fault = plan.get("fault", "none")
-            self.errno = getattr(errno, plan.get("errno", "EIO"))
-            self.delay = float(plan.get("delay", 1.0))
+            self.faults = {fault["at"]: fault for fault in plan.get("faults", [])}
             self.count = 0
             self.log = []
-            self.struck = None
-            self.unplugged = False
+            self.struck = []
+            self.unplugged = None  # the error every operation gets once the disk is gone
 
     def report(self):
         with self.mutex:
@@ -76,29 +73,30 @@ class FaultLayer(Operations):
             return super().__call__(op, *args)
         with self.mutex:
             if self.unplugged:
-                raise FuseOSError(self.errno)
+                raise FuseOSError(self.unplugged)
             kind = self._counted(op, args)
-            fault = None
+            fault, error = None, None
             if kind:
                 self.count += 1
                 self.log.append([kind, self._described(op, args)])
-                if self.count == self.at:
-                    fault = self.fault
-                    self.struck = [self.count] + self.log[-1]
+                if self.count in self.faults:
+                    plan = self.faults[self.count]
+                    fault, error = plan["fault"], getattr(errno, plan.get("errno", "EIO"))
+                    self.struck.append([self.count] + self.log[-1])
                     if fault == "unplug":
-                        self.unplugged = True
+                        self.unplugged = error
         if fault in ("fail", "unplug"):
-            raise FuseOSError(self.errno)
+            raise FuseOSError(error)
         if fault == "slow":
-            time.sleep(self.delay)
+            time.sleep(float(plan.get("delay", 1.0)))
         result = super().__call__(op, *args)
         if fault in ("lost", "gone"):
             if op in ("create", "open"):
                 self._forget(result)
             if fault == "gone":
                 with self.mutex:
-                    self.unplugged = True
-            raise FuseOSError(self.errno)
+                    self.unplugged = error
+            raise FuseOSError(error)
         return result
 
     def _counted(self, op, args):

@@ -6,16 +6,17 @@ The game folder lies on the fault layer (fault_layer.py, a FUSE filesystem)
 given to Wine as a drive letter. For each scenario, one run without a fault
 counts the operations that change or read a file; then one run per
 operation (a run of the same operation on one file stands for itself by its
-first and last) and per kind of fault. After each, the folder is read
-beneath the layer and held to the switch's promise:
+first and last) and per kind of fault; where a failure ends the run in a
+failure, each operation of its way out is failed in turn as well. After
+each, the folder is read beneath the layer and held to the switch's promise:
   - the player's own files are there, byte for byte, in place or kept as
     <name>.bak, <name>.bak2, ...;
   - exit 0 only with the new pair in place, and beside it nothing but the
     backups the output names;
   - exit 6 only with its warning and the client alone replaced;
   - any other exit with its text on stderr, and the folder as it was;
-  - after the disk went away, the next run with the disk back leaves the
-    folder clean (whatever the first could not remove is gone, or named).
+  - what a run could not remove (the disk gone, a delete refused) is gone
+    after the next run without faults, or named by it as a backup.
 
     fault_sweep.py --exe kestrune.exe --payloads ET_A ET_B ETDED_A ETDED_B
                    [--scenario NAME]... [--fault KIND]... [--work DIR]
@@ -65,6 +66,13 @@ FAULTS_BY_OPERATION = {
     "link": ["fail EIO", "fail EACCES", "fail ENOSPC", "unplug", "lost", "gone", "slow"],
     "unlink": ["fail EIO", "fail EACCES", "unplug", "lost", "gone"],
 }
+# After a first failure, on the program's way out of it: each operation
+# failed once, or carried out and reported failed. (A failed flush is not
+# reported by Windows' CloseHandle; a disk gone at that point is the first
+# failure's own "unplug".)
+FAULTS_ON_THE_WAY_OUT = {kind: ["fail EIO", "lost"] for kind in (
+    "create", "open-w", "write", "truncate", "rename", "link", "unlink")}
+FAULTS_ON_THE_WAY_OUT.update(read=["fail EIO"], fsync=["fail EIO"])
 
 
 def pattern(seed, size):
@@ -201,7 +209,7 @@ class Sweep:
     def run(self, scenario, plan):
         """One run of the program under this plan: exit code, output, errors,
         the layer's report."""
-        self.layer.ask({"plan": plan})
+        self.layer.ask({"plan": {"faults": plan}})
         try:
             done = subprocess.run(["wine", self.exe] + scenario.arguments(), stdin=subprocess.DEVNULL,
                                   capture_output=True, timeout=RUN_BOUND)
@@ -214,8 +222,8 @@ class Sweep:
 
     def check(self, scenario, code, out, err, unreachable=False, named_before=()):
         """What the folder and the run's end say against the promise; empty
-        when it held. unreachable: the disk went away during the run, so what
-        it made may still be there (the next run is checked for it)."""
+        when it held. unreachable: files beside the pair that the output does
+        not name are let be (the next run is checked for them)."""
         state = folder_state(self.folder)
         problems = []
         if code is None:
@@ -253,48 +261,63 @@ class Sweep:
 
     def sweep(self, scenario, fault_filter):
         self.lay_out(scenario)
-        code, out, err, report = self.run(scenario, {})
+        code, out, err, report = self.run(scenario, [])
         self.rows += 1
         problems = self.check(scenario, code, out, err)
         log = report["log"]
         if problems or code != 0:
-            self.broken.append((scenario.name, "-", "(no fault)", "-", "; ".join(problems) or "exit %s" % code))
+            self.broken.append((scenario.name, "no fault", "; ".join(problems) or "exit %s" % code))
             return
         for index in representatives(log):
-            kind, path = log[index]
-            for fault in FAULTS_BY_OPERATION[kind]:
+            for fault in FAULTS_BY_OPERATION[log[index][0]]:
                 if fault_filter and fault.split()[0] not in fault_filter:
                     continue
-                self.one(scenario, index + 1, kind, path, fault)
+                first = (index + 1, fault)
+                code, report = self.one(scenario, [first])
+                if fault != "fail EIO" or code in (0, None):
+                    continue
+                # The way out of that failure (the look at the target, the
+                # put-back, the clean-up), each of its operations failed in turn.
+                tail = report["log"][index + 1:]
+                for later in representatives(tail):
+                    for second in FAULTS_ON_THE_WAY_OUT.get(tail[later][0], []):
+                        self.one(scenario, [first, (index + 2 + later, second)])
 
-    def one(self, scenario, at, kind, path, fault):
-        words = fault.split()
-        plan = {"at": at, "fault": words[0], "errno": words[1] if len(words) > 1 else "EIO",
-                "delay": SLOW_SECONDS}
+    def one(self, scenario, faults):
+        """A run under these faults, each (operation number, fault), checked;
+        its exit code and the layer's report."""
+        plan = []
+        for at, fault in faults:
+            words = fault.split()
+            plan.append({"at": at, "fault": words[0], "errno": words[1] if len(words) > 1 else "EIO",
+                         "delay": SLOW_SECONDS})
         self.lay_out(scenario)
         code, out, err, report = self.run(scenario, plan)
         self.rows += 1
-        unplugged = words[0] in ("unplug", "gone") and report["struck"] is not None
-        problems = self.check(scenario, code, out, err, unreachable=unplugged)
-        if unplugged and code is not None:
-            # The disk back: the same switch again, as the player would.
-            again = self.run(scenario, {})
+        struck = {entry[0]: entry for entry in report["struck"]}
+        # What a run could not remove (the disk gone, a delete refused) is
+        # judged after the next one, with every fault over: gone by then, or
+        # named as a backup.
+        problems = self.check(scenario, code, out, err, unreachable=True)
+        left = self.check(scenario, code, out, err) != problems
+        if (left or any(step["fault"] in ("unplug", "gone") and step["at"] in struck for step in plan)) \
+                and code is not None:
+            again = self.run(scenario, [])
             recovered = self.check(scenario, again[0], again[1], again[2], named_before=kept_names(out + err))
             if again[0] != 0:
                 recovered.append("exit %s" % again[0])
-            problems += ["then, the disk back: " + problem for problem in recovered]
-        # Named by the operation the fault struck, should the count have moved.
-        if report["struck"]:
-            kind, path = report["struck"][1:]
-        where = "%s %s" % (kind, shown(path))
-        if report["struck"] is None:
-            where += " (not reached)"
-        line = (scenario.name, at, where, fault, "; ".join(problems))
+            problems += ["after the next run: " + problem for problem in recovered]
+        steps = []
+        for at, fault in faults:
+            where = "%s %s" % (struck[at][1], shown(struck[at][2])) if at in struck else "(not reached)"
+            steps.append("op %s %s, %s" % (at, where, fault))
+        described = "; then ".join(steps)
         if problems:
-            self.broken.append(line)
+            self.broken.append((scenario.name, described, "; ".join(problems)))
         if os.environ.get("KESTRUNE_FAULT_SWEEP_VERBOSE"):
-            print("  %-8s op %-3s %-45s %-12s exit %s %s" % (scenario.name, at, where, fault, code,
-                                                          "; ".join(problems) or "held"), flush=True)
+            print("  %s, %s: exit %s, %s" % (scenario.name, described, code, "; ".join(problems) or "held"),
+                  flush=True)
+        return code, report
 
 
 def shown(path):
@@ -391,8 +414,8 @@ def main():
     broken = [line for sweep in sweeps for line in sweep.broken]
     print("fault sweep: %d runs, %d held the promise (%d s)" % (
         rows, rows - len(broken), time.monotonic() - started))
-    for scenario, at, where, fault, what in broken:
-        print("  %s, op %s %s, %s: %s" % (scenario, at, where, fault, what))
+    for scenario, described, what in broken:
+        print("  %s, %s: %s" % (scenario, described, what))
     for failure in failures:
         print("  the sweep itself failed in " + failure)
     return 1 if broken or failures else 0
