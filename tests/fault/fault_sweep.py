@@ -5,8 +5,8 @@ kestrune.exe under Wine, with the failures coming from the filesystem itself.
 The game folder lies on the fault layer (fault_layer.py, a FUSE filesystem)
 given to Wine as a drive letter. For each scenario, one run without a fault
 counts the operations that change or read a file; then one run per
-operation (a run of the same operation on one file stands for itself by its
-first and last) and per kind of fault; where a failure ends the run in a
+operation (of a run of the same operation on one file, the first and the
+last) and per kind of fault; where a failure ends the run in a
 failure, each operation of its way out is failed in turn as well. After
 each, the folder is read beneath the layer and held to the switch's promise:
   - the player's own files are there, byte for byte, in place or kept as
@@ -196,7 +196,7 @@ class Sweep:
         self.exe = exe
         self.layer = layer
         self.folder = os.path.join(layer.beneath, GAME)
-        self.rows = 0  # a fault tried, with the run after it when the disk went away
+        self.rows = 0  # faults tried, with the next run when something was left
         self.broken = []
 
     def lay_out(self, scenario):
