@@ -87,6 +87,15 @@ inline std::wstring waitingForFileCaption(std::wstring_view fileName)
 inline constexpr wchar_t kWaitingForOtherSwitchCaption[] =
     L"kestrune (By zorvak) - autre changement en cours, patientez...";
 
+// Shown by Windows beside the program's name when a logoff, a restart or a
+// shutdown comes while the pair is mixed, for the moment the switch takes to
+// make it whole again.
+inline constexpr wchar_t kSessionEndWaits[] = L"Changement de version du jeu en cours, patientez...";
+// "/S", on the standard error: the session ended while the switch had
+// changed nothing yet, and it was cancelled.
+inline constexpr wchar_t kCancelledBySessionEnd[] =
+    L"Changement annulé : la session Windows se ferme, rien n'a été écrit";
+
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 

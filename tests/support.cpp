@@ -284,6 +284,87 @@ RunResult runAndCapture(const std::wstring& commandLine)
     return {code, text};
 }
 
+namespace {
+
+// Wine's conversions between its paths and the host's, which its kernel32
+// exports; what they return comes from the process heap.
+template <typename Function>
+Function wineExport(const char* name)
+{
+    const FARPROC found = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name);
+    if (!found)
+        throw std::runtime_error(std::string("not under Wine: no ") + name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+std::wstring hostPathOf(const std::wstring& path)
+{
+    char* const converted =
+        wineExport<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name")(path.c_str());
+    if (!converted)
+        throw std::runtime_error("no host path for " + narrow(path));
+    wchar_t wide[MAX_PATH * 4];
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, converted, -1, wide, MAX_PATH * 4);
+    ::HeapFree(::GetProcessHeap(), 0, converted);
+    if (length == 0)
+        throw std::runtime_error("host path too long for " + narrow(path));
+    return wide;
+}
+
+// Starts a host program. Under Wine its process can be neither waited for
+// nor asked how it ended: the caller looks for what it did.
+void startOnHost(const char* program, const std::wstring& arguments)
+{
+    wchar_t* const windowsPath =
+        wineExport<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name")(program);
+    if (!windowsPath)
+        throw std::runtime_error(std::string("no Windows path for ") + program);
+    std::wstring commandLine = L"\"" + std::wstring(windowsPath) + L"\" " + arguments;
+    ::HeapFree(::GetProcessHeap(), 0, windowsPath);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot start " + narrow(commandLine));
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+}
+
+// Waits until path is a folder (present) or is none (not present): false
+// when it is not so within the bound for a step.
+bool awaitFolder(const std::wstring& path, bool present)
+{
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ==
+            present)
+            return true;
+        if (::GetTickCount() - started > bounds::kStepMs)
+            return false;
+        ::Sleep(10);
+    }
+}
+
+}  // namespace
+
+HostLink::HostLink(const std::wstring& link, const std::wstring& target) : link_(link)
+{
+    const size_t slash = link.rfind(L'\\');
+    startOnHost("/bin/ln", L"-s \"" + hostPathOf(target) + L"\" \"" +
+                               hostPathOf(link.substr(0, slash)) + L"/" + link.substr(slash + 1) +
+                               L"\"");
+    if (!awaitFolder(link, true))
+        throw std::runtime_error("ln -s did not make " + narrow(link));
+}
+
+HostLink::~HostLink()
+{
+    startOnHost("/bin/rm", L"\"" + hostPathOf(link_) + L"\"");
+    awaitFolder(link_, false);
+}
+
 FileHolder::FileHolder(const std::wstring& path, bool reading)
 {
     Pipe input = makePipe(true);

@@ -136,6 +136,23 @@ private:
     std::wstring path_;
 };
 
+// A symbolic link made on the host beside Wine, as "ln -s target link": to
+// Windows programs a plain folder that leads to target, which the system
+// resolves as it resolves a junction or a symbolic link on Windows
+// (GetFinalPathNameByHandleW names target). The link alone is removed at
+// the end. Throws when it cannot be made.
+class HostLink {
+public:
+    HostLink(const std::wstring& link, const std::wstring& target);
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
+    ~HostLink();
+    const std::wstring& path() const { return link_; }
+
+private:
+    std::wstring link_;
+};
+
 // The folder of the running test executable (helpers are built beside it).
 std::wstring moduleDir();
 

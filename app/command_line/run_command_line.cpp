@@ -11,6 +11,7 @@
 #include "texts.h"
 #include "window/application.h"
 #include "window/open_dialog.h"
+#include "window/switch_thread.h"
 
 namespace kestrune {
 
@@ -27,6 +28,14 @@ public:
         return dialog_.Execute(application_.handle(), startFolder);
     }
     bool askYesNo(const std::wstring& text) override { return application_.askYesNo(text); }
+    // Beside the application's window, whose thread answers meanwhile: the
+    // session's end is heard there, and cancels the switch while it has
+    // changed nothing.
+    std::wstring runSwitch(const SwitchRun& run) override
+    {
+        SwitchWaits waits(nullptr);
+        return runBesideTheWindow(run, waits);
+    }
 
 private:
     TApplication& application_;
@@ -91,6 +100,13 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
         const Installation installation = installOfferingAdministrator(
             command.isVersionA, GameFolder, prompts, boxes, nullptr, !command.startedByOffer);
         return installation.exitCode;
+    } catch (const SwitchCancelled&) {
+        // By the session's end, before the first change: nothing written,
+        // so not installed. A box would only hold the logoff; a script reads
+        // why.
+        if (command.silent)
+            boxes.showError(texts::kCancelledBySessionEnd);
+        return exit_code::kFailure;
     } catch (const std::exception& failure) {
         boxes.showFailure(failure);
         return exit_code::forFailure(failure);

@@ -1,6 +1,8 @@
 #include "command_line/silent_run.h"
 
 #include "command_line/standard_output.h"
+#include "session_end.h"
+#include "switch/switch_waits.h"
 
 namespace kestrune {
 
@@ -18,6 +20,13 @@ bool SilentRun::askRetryAsAdministrator(const std::wstring& failure)
 {
     showError(failure);
     return false;
+}
+
+std::wstring SilentRun::runSwitch(const SwitchRun& run)
+{
+    SwitchWaits waits(nullptr);
+    const SessionEndListener listener(waits);
+    return run(waits);
 }
 
 }  // namespace kestrune

@@ -23,6 +23,9 @@ public:
     // No: nothing is ever stored without a person to confirm it. The
     // command line reports "not configured" before it could be asked.
     bool askYesNo(const std::wstring&) override { return false; }
+    // On this thread, with a hidden window on another that hears the
+    // session's end meanwhile (session_end.h).
+    std::wstring runSwitch(const SwitchRun& run) override;
 };
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
+#include "session_end.h"
 #include "texts.h"
 #include "versions/installed_version.h"
 #include "window/application.h"
@@ -302,7 +303,7 @@ bool TForm1::askYesNo(const std::wstring& text) { return application_.askYesNo(t
 
 std::wstring TForm1::runSwitch(const SwitchRun& run)
 {
-    SwitchWaits waits(*this);
+    SwitchWaits waits(this);
     beginSwitch(waits);
     try {
         std::wstring text = runBesideTheWindow(run, waits);
@@ -413,6 +414,11 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
+    case WM_QUERYENDSESSION:
+        return onQueryEndSession();
+    case WM_ENDSESSION:
+        onEndSession(wParam);
+        return 0;
     case WM_SETCURSOR:
         if (switchWaits_) {
             ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
@@ -466,6 +472,22 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
+
+// A logoff or a restart while the switch has changed nothing yet cancels it
+// as a close does, and the window closes then without a word; once it may
+// have changed a file, Windows is asked to wait (session_end.h).
+LRESULT TForm1::onQueryEndSession()
+{
+    if (!sessionMayEnd(window_))
+        return FALSE;
+    if (switchWaits_)
+        closeAsked_ = true;
+    return TRUE;
+}
+
+// Returns once the switch, if one runs, has ended: Windows may end the
+// process as soon as this returns.
+void TForm1::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
 
 void TForm1::onCommand(HWND control)
 {

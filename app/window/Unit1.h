@@ -1,7 +1,8 @@
 // The main window: two labels, four buttons and the file-open dialog. A
 // switch started from it runs beside its thread, which goes on answering:
 // the buttons are disabled meanwhile, the caption says what the switch waits
-// for, and a close cancels it while it has changed nothing.
+// for, and a close or the session's end cancels it while it has changed
+// nothing.
 #pragma once
 
 #include "prompts.h"
@@ -72,6 +73,8 @@ private:
     void showGameFolder();
     void onCommand(HWND control);
     void onActivate(WPARAM wParam);
+    LRESULT onQueryEndSession();
+    void onEndSession(WPARAM ending);
     // The window while a switch runs beside it (waits), and after it.
     void beginSwitch(SwitchWaits& waits);
     void endSwitch(bool windowStays);

@@ -1,6 +1,7 @@
 #include "window/application.h"
 
 #include "process/module_file_name.h"
+#include "session_end.h"
 #include "texts.h"
 #include "window/window_procedure.h"
 
@@ -87,6 +88,11 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
         if (mainWindow_)
             ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
         return 0;
+    case WM_QUERYENDSESSION:
+        return onQueryEndSession(wParam, lParam);
+    case WM_ENDSESSION:
+        onEndSession(wParam);
+        return 0;
     case WM_ACTIVATE:
         // A click on the taskbar button activates us: hand over to the main
         // window, unless a modal box has it disabled.
@@ -96,6 +102,20 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
+
+// The main window answers for the run when there is one, as it does for a
+// close: it cancels its switch and closes. A run from the command line has
+// only this window, whose thread runs the switch beside it.
+LRESULT TApplication::onQueryEndSession(WPARAM wParam, LPARAM lParam)
+{
+    // Gone once closed, before the message loop ends: a send to it would
+    // answer FALSE.
+    if (mainWindow_ && ::IsWindow(mainWindow_))
+        return ::SendMessageW(mainWindow_, WM_QUERYENDSESSION, wParam, lParam);
+    return sessionMayEnd(window_.get());
+}
+
+void TApplication::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
 
 int TApplication::modalBox(const std::wstring& text, UINT flags)
 {

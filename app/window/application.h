@@ -42,6 +42,9 @@ public:
 
 private:
     int modalBox(const std::wstring& text, UINT flags);
+    // The session's end (session_end.h).
+    LRESULT onQueryEndSession(WPARAM wParam, LPARAM lParam);
+    void onEndSession(WPARAM ending);
 
     HINSTANCE instance_;
     std::wstring title_;

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "message_wait.h"
+#include "session_end.h"
 #include "unique.h"
 
 #include <exception>
@@ -37,6 +38,8 @@ std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& wait
     Job job{run, waits, {}, {}};
     const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, 0, nullptr));
     throwLastErrorIf(!thread);
+    // Until the thread has ended, whichever way this returns.
+    const SwitchUnderWay during(waits, thread.get());
     try {
         waitDispatchingMessages(thread.get());
     } catch (...) {

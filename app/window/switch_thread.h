@@ -2,6 +2,7 @@
 // window's thread goes on dispatching messages: a window that reads none for
 // 5 s is drawn as "not responding", and Windows then offers to end it, which
 // could be between the two renames. The switch's own waits stay plain waits.
+// The window's thread also hears the session's end meanwhile (session_end.h).
 #pragma once
 
 #include "prompts.h"

@@ -6,9 +6,11 @@
 #include "switch/temporary_file.h"
 #include "unique.h"
 #include "versions/file_contents.h"
+#include "versions/file_identity.h"
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrune {
 
@@ -32,45 +34,33 @@ std::wstring folderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// "ET.exe.bak", "ET.exe.bak2"... for the target ET.exe; not "ET.exe.bak0",
-// "ET.exe.bak1" or "ET.exe.bakup", which the program never makes.
-bool isBackupName(std::wstring_view name, std::wstring_view targetName)
-{
-    const std::wstring_view stem = L".bak";
-    if (name.size() < targetName.size() + stem.size() ||
-        ::CompareStringOrdinal(name.data(), static_cast<int>(targetName.size() + stem.size()),
-                               (std::wstring(targetName) + L".bak").c_str(), -1,
-                               TRUE) != CSTR_EQUAL)
-        return false;
-    const std::wstring_view number = name.substr(targetName.size() + stem.size());
-    if (number.empty())
-        return true;
-    if (number.size() > 4 || number.front() == L'0' || number == L"1")
-        return false;
-    for (const wchar_t digit : number) {
-        if (digit < L'0' || digit > L'9')
-            return false;
-    }
-    return true;
-}
-
 // An existing backup of the target holding the same bytes, wherever it is in
 // the sequence (a player may have deleted ET.exe.bak and kept ET.exe.bak2).
-std::optional<std::wstring> sameBackup(const std::wstring& target)
+std::optional<std::wstring> sameBackup(const std::wstring& target, std::span<const std::wstring> found)
 {
     const std::wstring folder = folderOf(target);
-    const std::wstring targetName = target.substr(folder.size());
-    WIN32_FIND_DATAW found;
-    const unique_hfind search(::FindFirstFileW((target + L".bak*").c_str(), &found));
-    if (!search)
-        return std::nullopt;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            isBackupName(found.cFileName, targetName) &&
-            sameContents(folder + found.cFileName, target))
-            return folder + found.cFileName;
-    } while (::FindNextFileW(search.get(), &found));
+    for (const std::wstring& name : found) {
+        if (sameContents(folder + name, target))
+            return folder + name;
+    }
     return std::nullopt;
+}
+
+// The backups of the target in its folder, by their names alone.
+std::vector<std::wstring> backupsOf(const std::wstring& target)
+{
+    const std::wstring targetName = target.substr(folderOf(target).size());
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry;
+    const unique_hfind search(::FindFirstFileW((target + L".bak*").c_str(), &entry));
+    if (!search)
+        return found;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            isBackupName(entry.cFileName, targetName))
+            found.emplace_back(entry.cFileName);
+    } while (::FindNextFileW(search.get(), &entry));
+    return found;
 }
 
 bool nameTaken(DWORD error)
@@ -94,9 +84,34 @@ std::wstring copyToFreeName(const std::wstring& target, unsigned number)
 
 }  // namespace
 
-Backup Backup::keep(const std::wstring& target)
+// "ET.exe.bak", "ET.exe.bak2"... for the target ET.exe; not "ET.exe.bak0",
+// "ET.exe.bak1" or "ET.exe.bakup", which the program never makes.
+bool isBackupName(std::wstring_view name, std::wstring_view targetName)
 {
-    if (std::optional<std::wstring> same = sameBackup(target))
+    const std::wstring_view stem = L".bak";
+    if (name.size() < targetName.size() + stem.size() ||
+        ::CompareStringOrdinal(name.data(), static_cast<int>(targetName.size() + stem.size()),
+                               (std::wstring(targetName) + L".bak").c_str(), -1,
+                               TRUE) != CSTR_EQUAL)
+        return false;
+    const std::wstring_view number = name.substr(targetName.size() + stem.size());
+    if (number.empty())
+        return true;
+    if (number.size() > 4 || number.front() == L'0' || number == L"1")
+        return false;
+    for (const wchar_t digit : number) {
+        if (digit < L'0' || digit > L'9')
+            return false;
+    }
+    return true;
+}
+
+Backup Backup::keep(const std::wstring& target, std::optional<std::span<const std::wstring>> found)
+{
+    // A search of its own only when the caller made none: a directory search
+    // costs more than the rest of keeping a file.
+    const std::vector<std::wstring> searched = found ? std::vector<std::wstring>() : backupsOf(target);
+    if (std::optional<std::wstring> same = sameBackup(target, found.value_or(searched)))
         return Backup(target, std::move(*same), false);
     // A hard link costs no copy, and the old file is under one of the two
     // names at every instant.
@@ -104,8 +119,13 @@ Backup Backup::keep(const std::wstring& target)
         const std::wstring name = backupName(target, number);
         if (seams::createHardLink(name.c_str(), target.c_str(), nullptr))
             return Backup(target, name, true);
-        if (!nameTaken(::GetLastError()))
-            return Backup(target, copyToFreeName(target, number), true);
+        if (nameTaken(::GetLastError()))
+            continue;
+        // A share may report a link it made as failed: then the name is the
+        // target's file under a second name, and a copy would keep it twice.
+        if (sameFile(name, target))
+            return Backup(target, name, true);
+        return Backup(target, copyToFreeName(target, number), true);
     }
     throwCannotCreate(backupName(target, kMaxBackups), ERROR_FILE_EXISTS);
 }
@@ -123,12 +143,19 @@ Backup::~Backup()
         ::DeleteFileW(path_.c_str());
 }
 
+void Backup::discard() noexcept
+{
+    if (std::exchange(made_, false))
+        ::DeleteFileW(path_.c_str());
+}
+
 void Backup::restore()
 {
     if (made_) {
         // Renamed back through a handle on it, shared with everyone: should
-        // the rename report a failure it carried out all the same, the target
-        // is read back against the very file.
+        // the rename report a failure it carried out all the same, the
+        // handle tells its name, or else the target is read back against the
+        // very file.
         unique_hfile kept;
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {
@@ -140,7 +167,10 @@ void Backup::restore()
                 return kept ? renameOpenFile(kept.get(), target_, true) : ::GetLastError();
             });
         } catch (const Error&) {
-            if (!kept || !sameContents(kept.get(), target_))
+            if (!kept)
+                throw;
+            const std::optional<bool> back = renamedTo(kept.get(), path_, target_);
+            if (back ? !*back : !sameContents(kept.get(), target_))
                 throw;
         }
         made_ = false;

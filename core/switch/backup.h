@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -12,11 +15,17 @@ class Backup {
 public:
     // Keeps the file at target (a full path) under the first free backup name
     // with a hard link, or, where the file system has none, a flushed copy.
+    // A hard link reported failed is read back: made all the same (the new
+    // name the target's very file), it is the backup, and no copy follows.
     // Nothing is made when one of the existing backups holds the same bytes:
     // that one is named instead. An existing backup is never overwritten.
     // Throws "Impossible de créer le fichier <backup>..." when it cannot be
     // made (an AccessDenied in a protected folder).
-    static Backup keep(const std::wstring& target);
+    // found: the backups already beside the target (file names alone), from
+    // a search of the folder that the caller makes anyway; without it the
+    // folder is searched here.
+    static Backup keep(const std::wstring& target,
+                       std::optional<std::span<const std::wstring>> found = std::nullopt);
 
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
@@ -31,6 +40,10 @@ public:
 
     // The replacement went through: the backup stays.
     void commit() noexcept { made_ = false; }
+    // The target was never replaced: the backup made here goes at once,
+    // without reading the target, which a program may hold without sharing
+    // reading. Nothing for a backup that was there before.
+    void discard() noexcept;
     // The replacement must be undone: the kept file goes back over the
     // target, holds waited out. One made here is renamed back (it is gone
     // once the target is back, and needs no room on the disk); an older one
@@ -51,6 +64,10 @@ private:
     std::wstring path_;
     bool made_;
 };
+
+// Whether name (a file name alone) is one of the backup names of the file
+// named targetName: "ET.exe.bak", "ET.exe.bak2"... for ET.exe.
+bool isBackupName(std::wstring_view name, std::wstring_view targetName);
 
 namespace seams {
 // CreateHardLinkW, replaced by the tests to show the copy path of file

@@ -3,9 +3,9 @@
 // looks at the files, then renames: interleaved, they could leave an A client
 // with a B server while both report success. The lock is a named mutex in the
 // global namespace, so that runs in other sessions and the elevated copy
-// meet it too; it asks nothing of the folder (a protected folder that already
-// holds the version stays untouched, with no prompt), and Windows lets go of
-// it when its owner is killed.
+// meet it too; it asks for no access to the folder (a protected folder that
+// already holds the version stays untouched, with no prompt), and Windows
+// lets go of it when its owner is killed.
 #pragma once
 
 #include "unique.h"
@@ -31,8 +31,12 @@ private:
     unique_handle mutex_;
 };
 
-// The mutex's name for a folder: from its comparablePath (file_identity.h),
-// so that every spelling of a local folder shares one lock.
+// The mutex's name for a folder: from where the folder really is (its final
+// path, links and drive letters followed, upper case), so that every way to
+// it shares one lock: a junction, a symbolic link, a volume mounted in a
+// folder or reached by its GUID path, a subst letter, a mapped letter and
+// the UNC path behind it, this computer's own "\\localhost\d$". A folder that
+// cannot be opened is named from its comparablePath (file_identity.h).
 std::wstring folderLockName(const std::wstring& folder);
 
 namespace seams {

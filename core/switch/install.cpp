@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "prompts.h"
+#include "switch/backup.h"
 #include "switch/folder_lock.h"
 #include "switch/replace_file.h"
 #include "switch/switch_waits.h"
@@ -10,6 +11,7 @@
 #include "versions/file_identity.h"
 #include "versions/payload.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,18 +34,36 @@ struct Releases {
     const Bytes both[2] = {a.bytes(), b.bytes()};
 };
 
+// The player hears that the pair is now mixed, and where their own client
+// is, after the failure that left it so.
+[[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client)
+{
+    throw HalfSwitch(texts::halfSwitch(failure.message(), client.commit()));
+}
+
 // The client's rename is the switch's first change: every wait (the lock,
 // the looks, a hold on the client) is over before it. From it on nothing
 // waits, so that a mixed pair lasts no longer than the system takes to
 // rename one file; only putting the client back may, should the server's
 // rename fail, since that makes the pair whole again. A cancel is obeyed up
-// to the client's rename, its own pauses included (nothing has changed
-// until it is done), and never after it.
-void renameBoth(FileReplacement& client, FileReplacement& server, SwitchWaits& waits)
+// to the client's rename, in its pauses between tries too (nothing has
+// changed until it is done), and never after it. A client already in place
+// (the repair of a mixed pair) makes the server's rename the first change:
+// it then waits and obeys a cancel as the client's would.
+void renameBoth(FileReplacement& client, FileReplacement& server)
 {
-    waits.stopIfCancelled();
-    client.replace();
-    waits.firstChangeMade();
+    if (!client.needed()) {
+        server.replace();
+        return;
+    }
+    try {
+        client.replace();
+    } catch (const Error& failure) {
+        // A rename that cannot be told done or not counts as done.
+        if (client.mayHaveChanged())
+            throwHalfSwitch(failure, client);
+        throw;
+    }
     seams::betweenRenames();
     const DWORD refused = server.tryReplace();
     if (refused == 0)
@@ -61,9 +81,7 @@ void renameBoth(FileReplacement& client, FileReplacement& server, SwitchWaits& w
     } catch (const Error& failure) {
         if (clientBack)
             throw;
-        // The player hears that the pair is now mixed, and where their own
-        // client is.
-        throw HalfSwitch(texts::halfSwitch(failure.message(), client.commit()));
+        throwHalfSwitch(failure, client);
     }
 }
 
@@ -85,10 +103,20 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     const std::wstring serverPath = folder + L"\\ETDED.exe";
     const FolderLock lock(folder, fullPathOf(clientPath));
 
-    // A killed run's temporary files would otherwise stay for good: one
-    // search of the folder for both files.
+    // A killed run's temporary files would otherwise stay for good, and the
+    // backups already there are what an unknown file is compared with: one
+    // search of the folder for both files and both ends, a directory search
+    // costing more than all the rest of keeping a file. A backup named in
+    // the seconds that the looks may wait is no harm: a new one never takes
+    // an existing name.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
-    removeLeftoverTemporaries(folder + L"\\", kFileNames);
+    std::vector<std::wstring> backupsFound[std::size(kFileNames)];
+    removeLeftoverTemporaries(folder + L"\\", kFileNames, [&](std::wstring_view name) {
+        for (size_t i = 0; i < std::size(kFileNames); ++i) {
+            if (isBackupName(name, kFileNames[i]))
+                backupsFound[i].emplace_back(name);
+        }
+    });
 
     // Both files are looked at before either is written: a server that
     // cannot be replaced (running, read-only, refused) fails the switch with
@@ -111,9 +139,9 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
 
     // Everything that can fail beside the files fails now, with both as
     // they were: then the two renames follow each other.
-    client->prepare();
-    server.prepare();
-    renameBoth(*client, server, waits);
+    client->prepare(backupsFound[0]);
+    server.prepare(backupsFound[1]);
+    renameBoth(*client, server);
 
     std::vector<std::wstring> kept;
     for (FileReplacement* file : {&*client, &server}) {

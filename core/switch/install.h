@@ -18,8 +18,10 @@ class SwitchWaits;
 // fails the switch before anything is written; every wait is over before
 // the first file changes, and a client replaced before the server failed is
 // put back at once (HalfSwitch when even that fails). A rename reported as
-// failed counts as done when the file holds the new bytes. One switch at a
-// time per folder (FolderLock), let go before it returns.
+// failed counts as done when the renamed file's handle bears the target's
+// name, or else when the target holds the new bytes; a client whose rename
+// can be told neither done nor not counts as changed (HalfSwitch). One switch
+// at a time per folder (FolderLock), let go before it returns.
 // Its waits (a held file, another switch of the folder) go through waits,
 // which tell what is awaited and may cancel the switch before its first
 // change (SwitchCancelled, the folder as it was).

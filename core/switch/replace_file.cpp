@@ -85,7 +85,7 @@ void FileReplacement::lookAt()
     previous_ = match > 0 ? recreatableIndex[match] : -1;
 }  // closed here: the hard link, the backup's copy and the rename must not find it open
 
-void FileReplacement::prepare()
+void FileReplacement::prepare(std::optional<std::span<const std::wstring>> backupsFound)
 {
     if (!needed_)
         return;
@@ -93,14 +93,26 @@ void FileReplacement::prepare()
     temporary_->write(bytes_);
     temporary_->flush();
     if (unknown())
-        backup_.emplace(Backup::keep(target_));
+        backup_.emplace(Backup::keep(target_, backupsFound));
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (backup_ && !mayHaveChanged())
+        backup_->discard();
 }
 
 void FileReplacement::replace()
 {
     if (!needed_)
         return;
-    temporary_->replace([&] { return inPlace(); });
+    try {
+        temporary_->replace([&] { return inPlace(); });
+    } catch (...) {
+        unsure_ = temporary_->mayBeInPlace();
+        temporary_.reset();
+        throw;
+    }
     temporary_.reset();
     replaced_ = true;
 }
@@ -110,6 +122,7 @@ DWORD FileReplacement::tryReplace()
     if (!needed_)
         return 0;
     const DWORD error = temporary_->tryReplace([&] { return inPlace(); });
+    unsure_ = temporary_->mayBeInPlace();
     temporary_.reset();
     replaced_ = error == 0;
     return error;
@@ -156,7 +169,7 @@ void FileReplacement::putBack()
 
 std::wstring FileReplacement::commit()
 {
-    if (!backup_ || !replaced_)
+    if (!backup_ || !mayHaveChanged())
         return {};
     backup_->commit();
     return backup_->fileName();

@@ -35,15 +35,21 @@ public:
                     std::optional<std::span<const Bytes>> recreatable);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
+    // A backup made for a target that was never replaced goes without a
+    // look at the target, which a program may hold without sharing reading.
+    ~FileReplacement();
 
     // False when the file already holds the bytes: nothing to write.
     bool needed() const noexcept { return needed_; }
     // Writes the bytes to a temporary file beside the target and flushes
     // them, then keeps an unknown file: a full disk, a refused temporary file
     // or a failed backup fails here, with the target untouched and nothing
-    // left beside it. Nothing when not needed.
-    void prepare();
-    // Renames the prepared file over the target, waiting out holds.
+    // left beside it. Nothing when not needed. backupsFound: the file's
+    // backups already in its folder, when a search of the folder found them
+    // (Backup::keep).
+    void prepare(std::optional<std::span<const std::wstring>> backupsFound = std::nullopt);
+    // Renames the prepared file over the target, waiting out holds; each
+    // try may be the switch's first change (TemporaryFile::replace).
     void replace();
     // The same rename tried once, without a pause, for the file renamed once
     // the other has changed: 0 once done, else the system's error, told by
@@ -56,8 +62,11 @@ public:
     // its backup (a backup made now is then gone), the other version by
     // writing its bytes again, or no file at all; holds are waited out.
     void undo();
-    // The replacement stands: the backup's file name, or "" when nothing
-    // needed keeping.
+    // Whether the target was replaced, or may have been: a failed rename
+    // that neither the file's handle nor the target could tell counts.
+    bool mayHaveChanged() const noexcept { return replaced_ || unsure_; }
+    // The replacement stands (or may): the backup's file name, or "" when
+    // nothing needed keeping.
     std::wstring commit();
 
 private:
@@ -76,6 +85,7 @@ private:
     // Which of the recreatable contents the file held; -1 for none.
     int previous_ = -1;
     bool replaced_ = false;
+    bool unsure_ = false;
     std::optional<TemporaryFile> temporary_;
     std::optional<Backup> backup_;
 };

@@ -18,22 +18,32 @@ std::wstring fileNameOf(const std::wstring& path)
 
 }  // namespace
 
-SwitchWaits::SwitchWaits(Watcher& watcher)
-    : watcher_(&watcher), cancel_(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+SwitchWaits::SwitchWaits(Watcher* watcher)
+    : watcher_(watcher), cancel_(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     throwLastErrorIf(!cancel_);
 }
 
-void SwitchWaits::cancel() noexcept
+bool SwitchWaits::cancel() noexcept
 {
-    if (cancel_)
-        ::SetEvent(cancel_.get());
+    if (!cancel_)
+        return false;
+    ::AcquireSRWLockExclusive(&stateLock_);
+    cancelAsked_ = true;
+    const bool nothingChanges = !changing_ && !changed_;
+    ::ReleaseSRWLockExclusive(&stateLock_);
+    ::SetEvent(cancel_.get());
+    return nothingChanges;
 }
 
-bool SwitchWaits::cancelled() const
+bool SwitchWaits::changedFiles() const noexcept
 {
-    return cancel_ && !changed_ && ::WaitForSingleObject(cancel_.get(), 0) == WAIT_OBJECT_0;
+    ::AcquireSRWLockShared(&stateLock_);
+    const bool changed = changed_;
+    ::ReleaseSRWLockShared(&stateLock_);
+    return changed;
 }
+
 
 Awaited SwitchWaits::awaited() const
 {
@@ -63,7 +73,7 @@ void SwitchWaits::waitingForFile(const std::wstring& path)
 
 void SwitchWaits::pause(DWORD milliseconds)
 {
-    if (!cancel_ || changed_) {
+    if (!cancel_ || changedFiles()) {
         ::Sleep(milliseconds);
         return;
     }
@@ -75,7 +85,7 @@ DWORD SwitchWaits::waitForOtherSwitch(HANDLE lock, DWORD milliseconds)
 {
     report(Awaited::Kind::OtherSwitch, {});
     const HANDLE objects[] = {lock, cancel_.get()};
-    const DWORD count = cancel_ && !changed_ ? 2 : 1;
+    const DWORD count = cancel_ && !changedFiles() ? 2 : 1;
     const DWORD woken = ::WaitForMultipleObjects(count, objects, FALSE, milliseconds);
     const DWORD error = ::GetLastError();
     waitEnded();
@@ -88,10 +98,22 @@ DWORD SwitchWaits::waitForOtherSwitch(HANDLE lock, DWORD milliseconds)
 
 void SwitchWaits::waitEnded() { report(Awaited::Kind::Nothing, {}); }
 
-void SwitchWaits::stopIfCancelled()
+void SwitchWaits::beginChange()
 {
-    if (cancelled())
+    ::AcquireSRWLockExclusive(&stateLock_);
+    const bool stop = cancelAsked_ && !changed_;
+    changing_ = !stop;
+    ::ReleaseSRWLockExclusive(&stateLock_);
+    if (stop)
         throw SwitchCancelled();
+}
+
+void SwitchWaits::endChange(bool changed) noexcept
+{
+    ::AcquireSRWLockExclusive(&stateLock_);
+    changing_ = false;
+    changed_ = changed_ || changed;
+    ::ReleaseSRWLockExclusive(&stateLock_);
 }
 
 SwitchWaits& SwitchWaits::ofThisThread()

@@ -42,21 +42,24 @@ public:
         ~Watcher() = default;
     };
 
-    // Plain waits: nobody watches and nothing cancels (a command line run).
+    // Plain waits: nobody watches and nothing cancels.
     SwitchWaits() = default;
-    // Waits that the watcher hears of and that cancel() can end.
-    explicit SwitchWaits(Watcher& watcher);
+    // Waits that the watcher, if any, hears of and that cancel() can end.
+    explicit SwitchWaits(Watcher* watcher);
     SwitchWaits(const SwitchWaits&) = delete;
     SwitchWaits& operator=(const SwitchWaits&) = delete;
 
     // From any thread: the switch stops at its current or next wait, or
     // before its first change, whichever comes first. Once the first change
-    // is made, it runs to its end whatever is asked.
-    void cancel() noexcept;
+    // is made, it runs to its end whatever is asked. True when the switch is
+    // then sure to change nothing: no change is made nor under way (a
+    // session that ends at once finds the folder as it was); false once a
+    // try at the first change has begun.
+    bool cancel() noexcept;
     // From any thread.
     Awaited awaited() const;
-    // Whether the switch made its first change: read once it has ended.
-    bool changedFiles() const noexcept { return changed_; }
+    // Whether the switch made its first change, from any thread.
+    bool changedFiles() const noexcept;
 
     // The switch's side, on its own thread.
 
@@ -71,11 +74,14 @@ public:
     DWORD waitForOtherSwitch(HANDLE lock, DWORD milliseconds);
     // The tries on a file are over, however they ended.
     void waitEnded();
-    // Called just before the switch's first change: throws SwitchCancelled
-    // when a cancel came first.
-    void stopIfCancelled();
-    // The first change is made: from here on, cancels are not obeyed.
-    void firstChangeMade() noexcept { changed_ = true; }
+    // Called just before each try that may make the switch's first change
+    // (a rename over a file of the pair): throws SwitchCancelled when a
+    // cancel came first. Until endChange(), cancel() answers false: the try
+    // may change the folder whatever is asked meanwhile.
+    void beginChange();
+    // The try is over; changed: a file of the pair changed (or may have), and
+    // from here on cancels are not obeyed.
+    void endChange(bool changed) noexcept;
 
     // The waits of the switch running on this thread, for the helpers it
     // calls (a file's look, a rename), which know nothing of the switch;
@@ -97,12 +103,17 @@ public:
 
 private:
     void report(Awaited::Kind kind, std::wstring fileName);
-    bool cancelled() const;
 
     Watcher* watcher_ = nullptr;
     // Made only for waits that can be cancelled: a plain run asks nothing
     // more of the system than the waits themselves.
     unique_handle cancel_;
+    // Whether a cancel was asked, a try at a change is under way, a change
+    // was made: read and set together, under stateLock_, so that cancel()
+    // and beginChange() never both go ahead.
+    mutable SRWLOCK stateLock_ = SRWLOCK_INIT;
+    bool cancelAsked_ = false;
+    bool changing_ = false;
     bool changed_ = false;
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     Awaited awaited_;

@@ -3,23 +3,63 @@
 #include "error.h"
 #include "strings.h"
 #include "switch/refused_file.h"
+#include "switch/switch_waits.h"
 #include "texts.h"
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
 
 namespace seams {
 SetFileInformationFunction setFileInformation = ::SetFileInformationByHandle;
+GetFileInformationExFunction getFileInformationEx = ::GetFileInformationByHandleEx;
 }
 
 namespace {
 
 constexpr wchar_t kMarker[] = L".kestrune-";
 
+// Whether the file at path may exist without being readable now: a holder
+// that does not share reading, a share that dropped. Missing, it is not.
+bool unreadable(const std::wstring& path)
+{
+    const unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    if (file)
+        return false;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
+
+// The name comes from the volume's root without the drive ("\Games\ET\ET.exe"),
+// or as the redirector spells it on a share: only the file name, which is
+// all a rename within its folder changes, is compared, not the folder's
+// spelling (a short name, a mapped letter, a mount point).
+std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::wstring& to)
+{
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!seams::getFileInformationEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+        return std::nullopt;
+    std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    name.remove_prefix(name.find_last_of(L'\\') + 1);  // none: npos + 1 is 0
+    auto bears = [&](const std::wstring& path) {
+        const std::wstring_view other = std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1);
+        return ::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), other.data(),
+                                      static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (bears(to))
+        return true;
+    if (bears(from))
+        return false;
+    return std::nullopt;
+}
 
 TemporaryFile::TemporaryFile(const std::wstring& target, const std::wstring& reportedAs)
     : target_(target), reportedAs_(reportedAs.empty() ? target : reportedAs)
@@ -42,8 +82,16 @@ TemporaryFile::TemporaryFile(const std::wstring& target, const std::wstring& rep
 
 TemporaryFile::~TemporaryFile()
 {
+    if (path_.empty())
+        return;
+    // Marked through the handle, it goes as the handle closes: deleted by
+    // name once closed, it could be kept by any program that opened it in
+    // between without sharing deletion. By name only should the mark fail.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool marked = file_ && ::SetFileInformationByHandle(file_.get(), FileDispositionInfo,
+                                                              &disposition, sizeof disposition);
     file_.reset();
-    if (!path_.empty())
+    if (!marked)
         ::DeleteFileW(path_.c_str());
 }
 
@@ -100,39 +148,68 @@ DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting
                : ::GetLastError();
 }
 
-DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
+void TemporaryFile::placed() noexcept
 {
-    const DWORD error = renameOpenFile(file_.get(), name, replaceExisting);
-    if (error != 0)
-        return error;
     path_.clear();
     // The file is in place and on the disk: closing the handle can no
     // longer change what the target holds, and a failure to close it (only
     // an invalid handle fails) is nothing the user could act on.
     file_.reset();
-    return 0;
+}
+
+DWORD TemporaryFile::rename(const std::wstring& name, bool replaceExisting)
+{
+    const DWORD error = renameOpenFile(file_.get(), name, replaceExisting);
+    if (error == 0)
+        placed();
+    return error;
+}
+
+DWORD TemporaryFile::tryOverTarget()
+{
+    SwitchWaits& waits = SwitchWaits::ofThisThread();
+    waits.beginChange();
+    const std::wstring from = path_;
+    DWORD error = rename(target_, true);
+    lastTryDone_ = error == 0 ? true : renamedTo(file_.get(), from, target_);
+    if (error != 0 && lastTryDone_ == true) {
+        placed();
+        error = 0;
+    }
+    // Declared as a change only once the file has changed, or may have.
+    waits.endChange(lastTryDone_ != false);
+    return error;
+}
+
+bool TemporaryFile::foundInPlace(const std::function<bool()>& doneAfterAll)
+{
+    if (lastTryDone_.has_value())
+        return false;  // still under its own name, as its handle told
+    // Shared with nobody, the file would refuse the look at the target
+    // should the rename have been done after all.
+    file_.reset();
+    if (doneAfterAll()) {
+        path_.clear();
+        return true;
+    }
+    unsure_ = unreadable(target_);
+    return false;
 }
 
 void TemporaryFile::replace(const std::function<bool()>& doneAfterAll)
 {
     try {
-        retryWhileHeld(target_, target_, [&] { return rename(target_, true); });
+        retryWhileHeld(target_, target_, [&] { return tryOverTarget(); });
     } catch (...) {
-        // Shared with nobody, the file would refuse the look at the target
-        // should the rename have been done after all.
-        file_.reset();
-        if (!doneAfterAll())
+        if (!foundInPlace(doneAfterAll))
             throw;
     }
 }
 
 DWORD TemporaryFile::tryReplace(const std::function<bool()>& doneAfterAll)
 {
-    const DWORD error = rename(target_, true);
-    if (error == 0)
-        return 0;
-    file_.reset();
-    return doneAfterAll() ? 0 : error;
+    const DWORD error = tryOverTarget();
+    return error == 0 || foundInPlace(doneAfterAll) ? 0 : error;
 }
 
 bool TemporaryFile::renameTo(const std::wstring& name)
@@ -154,7 +231,8 @@ void removeLeftoverTemporaries(const std::wstring& target)
     removeLeftoverTemporaries(target.substr(0, nameStart), std::span(&name, 1));
 }
 
-void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names)
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names,
+                               const std::function<void(std::wstring_view)>& otherFile)
 {
     // Whose file it is, without regard to case, as the system matches names:
     // <name>.kestrune-... for one of the names.
@@ -169,12 +247,17 @@ void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::
         return false;
     };
     WIN32_FIND_DATAW found;
-    const unique_hfind search(::FindFirstFileW((folder + L"*" + kMarker + L"*.tmp").c_str(), &found));
+    const std::wstring pattern = otherFile ? L"*" : std::wstring(L"*") + kMarker + L"*.tmp";
+    const unique_hfind search(::FindFirstFileW((folder + pattern).c_str(), &found));
     if (!search)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isLeftoverOfOneOf(found.cFileName))
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        if (isLeftoverOfOneOf(found.cFileName))
             ::DeleteFileW((folder + found.cFileName).c_str());
+        else if (otherFile)
+            otherFile(found.cFileName);
     } while (::FindNextFileW(search.get(), &found));
 }
 

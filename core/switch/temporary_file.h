@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,9 +16,11 @@
 namespace kestrune {
 
 // A new file beside the target, named <target>.kestrune-<pid>-<n>.tmp, and
-// deleted again unless it was renamed. Failures to create or rename it are
-// reported under the name of the file being made (the target unless told):
-// that is the file the user asked for.
+// deleted again unless it was renamed: marked for deletion through its own
+// handle before that closes, so that no program opening it afterwards (an
+// indexer, a sync agent) can keep it beside the target. Failures to create or
+// rename it are reported under the name of the file being made (the target
+// unless told): that is the file the user asked for.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& target, const std::wstring& reportedAs = {});
@@ -35,16 +38,23 @@ public:
     // Renames the flushed file over the target, through the handle it was
     // written with, and closes it. A target that refuses is waited for while
     // it is only held, and the failure says why it refuses (refused_file.h).
+    // Each try may be the switch's first change, and is bracketed as one
+    // (SwitchWaits::beginChange): a cancel is obeyed before a try and in the
+    // pauses between tries, never during one.
     // A rename reported as failed may have been done all the same (a network
-    // redirector losing the answer): on a failure, or a cancel in a pause
-    // between tries, the file is closed, and doneAfterAll, which reads the
-    // target, tells whether it holds what was written; then the rename
-    // stands and nothing is thrown.
+    // redirector losing the answer): the file's own handle tells under which
+    // name it now is (renamedTo). Only when it cannot tell is the file closed,
+    // and doneAfterAll, which reads the target, asked whether it holds what
+    // was written. A rename found done stands and nothing is thrown.
     void replace(const std::function<bool()>& doneAfterAll);
     // The same rename tried once, without a pause, for a file renamed once
     // another has changed: 0 once done (or found done, as above), else the
     // system's error, for refused_file.h's throwRefusal to tell.
     DWORD tryReplace(const std::function<bool()>& doneAfterAll);
+    // After a failed replace() or tryReplace(): the rename may have been done
+    // all the same. Neither the handle nor the target could tell (the target
+    // could not be read): the target counts as changed.
+    bool mayBeInPlace() const noexcept { return unsure_; }
     // Renames the flushed file to a name that must still be free, and closes
     // it: false when the name is taken (nothing is overwritten, the file
     // stays open for another name), throws on other failures.
@@ -56,10 +66,27 @@ private:
     // Renames the open file to name (a full path); the system's error code
     // when it cannot, 0 once done.
     DWORD rename(const std::wstring& name, bool replaceExisting);
+    // One try at the rename over the target, bracketed as a possible first
+    // change and read back through the handle when reported failed.
+    DWORD tryOverTarget();
+    // After the tries failed: whether the rename was done all the same, read
+    // from the target when the handle could not tell.
+    bool foundInPlace(const std::function<bool()>& doneAfterAll);
+    // The file is in place: nothing to delete, nothing to keep open.
+    void placed() noexcept;
 
     std::wstring path_;
     unique_hfile file_;
+    // What the handle told of the last try's failure: nothing when it could
+    // not tell.
+    std::optional<bool> lastTryDone_ = false;
+    bool unsure_ = false;
 };
+
+// Whether the open file, renamed from `from` towards `to` (full paths), now
+// bears the name `to`, as its own handle tells: true under that name, false
+// still under `from`, nothing when the handle cannot tell.
+std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::wstring& to);
 
 // Renames the open file (opened with DELETE) to name, a full path, through
 // its handle; the system's error when it cannot, 0 once done. Every rename of
@@ -72,8 +99,11 @@ DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting
 void removeLeftoverTemporaries(const std::wstring& target);
 // The same for several files of one folder (folder ends with its separator,
 // names are bare file names), with one look at the folder for all of them:
-// a directory search costs far more than anything else done per file.
-void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names);
+// a directory search costs far more than anything else done per file. Given
+// otherFile, the same look shows it every other file of the folder, by its
+// name alone, for a caller that looks for more there.
+void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names,
+                               const std::function<void(std::wstring_view)>& otherFile = nullptr);
 
 namespace seams {
 // SetFileInformationByHandle, through which renameOpenFile renames; replaced
@@ -81,6 +111,10 @@ namespace seams {
 // it was done.
 using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 extern SetFileInformationFunction setFileInformation;
+// GetFileInformationByHandleEx, through which renamedTo asks a file its name;
+// replaced by the tests to have it fail.
+using GetFileInformationExFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+extern GetFileInformationExFunction getFileInformationEx;
 }  // namespace seams
 
 }  // namespace kestrune

@@ -44,6 +44,11 @@ std::wstring withoutPrefix(std::wstring path)
     return path;
 }
 
+bool isDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
 }  // namespace
 
 std::optional<FileIdentity> identityOf(const std::wstring& path)
@@ -94,11 +99,46 @@ std::wstring fullPathOf(const std::wstring& path)
     }
 }
 
-std::wstring comparablePath(const std::wstring& spelled)
+std::wstring absolutePath(const std::wstring& spelled)
 {
     std::wstring path = spelled;
     std::replace(path.begin(), path.end(), L'/', L'\\');
-    path = fullPathOf(withoutPrefix(std::move(path)));
+    return fullPathOf(withoutPrefix(std::move(path)));
+}
+
+std::wstring ownShareAsDrive(const std::wstring& path)
+{
+    // "\\host\c$" or "\\host\c$\rest": the share's name is a letter and "$".
+    const std::wstring_view spelled = path;
+    if (!spelled.starts_with(L"\\\\") || spelled.starts_with(L"\\\\?\\") ||
+        spelled.starts_with(L"\\\\.\\"))
+        return path;
+    const size_t hostEnd = spelled.find(L'\\', 2);
+    if (hostEnd == std::wstring_view::npos || spelled.size() < hostEnd + 3 ||
+        !isDriveLetter(spelled[hostEnd + 1]) || spelled[hostEnd + 2] != L'$' ||
+        (spelled.size() > hostEnd + 3 && spelled[hostEnd + 3] != L'\\'))
+        return path;
+    const std::wstring_view host = spelled.substr(2, hostEnd - 2);
+    bool ours = equalIgnoringCase(host, L"localhost") || host == L"127.0.0.1";
+    // The computer's own names are asked for only now: most paths are no share.
+    for (const COMPUTER_NAME_FORMAT format :
+         {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        wchar_t name[256];
+        DWORD length = ARRAYSIZE(name);
+        ours = ours || (::GetComputerNameExW(format, name, &length) &&
+                        equalIgnoringCase(host, std::wstring_view(name, length)));
+    }
+    if (!ours)
+        return path;
+    std::wstring drive{spelled[hostEnd + 1], L':', L'\\'};
+    if (spelled.size() > hostEnd + 4)
+        drive += spelled.substr(hostEnd + 4);
+    return drive;
+}
+
+std::wstring comparablePath(const std::wstring& spelled)
+{
+    std::wstring path = absolutePath(spelled);
     // Short names are made by Windows with a "~": only then is it worth
     // asking for the long one, which reads every folder of the path.
     if (path.find(L'~') != std::wstring::npos) {

@@ -39,6 +39,18 @@ bool sameFile(const std::wstring& first, const std::wstring& second);
 // filled in, "." and ".." resolved); the path as given if that fails.
 std::wstring fullPathOf(const std::wstring& path);
 
+// The path as comparablePath reads it, in the case it was given: the
+// "\\?\", "\\?\UNC\" and "\\.\" prefixes dropped, "/" read as "\", made
+// absolute, "." and ".." resolved.
+std::wstring absolutePath(const std::wstring& path);
+
+// A drive's administrative share on this computer ("\\localhost\d$\Jeux",
+// "\\127.0.0.1\d$", or under the computer's own name) read as the drive
+// itself ("d:\Jeux"): Windows reaches that folder through the network's
+// client, and names it as a network folder. Takes a path as absolutePath
+// gives it; any other path comes back as it is.
+std::wstring ownShareAsDrive(const std::wstring& path);
+
 // The one spelling of a local path that every spelling of it comes to: the
 // "\\?\", "\\?\UNC\" and "\\.\" prefixes dropped, "/" read as "\", made
 // absolute, "." and ".." resolved, a short 8.3 name made long, no trailing

@@ -116,6 +116,10 @@ public:
     bool hasExited(DWORD timeoutMs);
     DWORD exitCode(DWORD timeoutMs = bounds::kStepMs);
 
+    // For what only the system can do to it: the windows it owns, its end.
+    DWORD processId() const { return processId_; }
+    HANDLE process() const { return process_.get(); }
+
 private:
     HWND waitForWindow(bool (*matches)(HWND), const char* what, Whose whose = Whose::ThisCopy);
     HWND find(bool (*matches)(HWND), const char* what, Whose whose);

@@ -8,10 +8,12 @@
 #include "exit_code.h"
 #include "folder/game_folder.h"
 #include "support.h"
+#include "switch/backup.h"
 #include "switch/folder_lock.h"
 #include "switch/install.h"
 #include "switch/refused_file.h"
 #include "switch/switch_waits.h"
+#include "switch/temporary_file.h"
 #include "texts.h"
 #include "unique.h"
 #include "unit/fake_boxes.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -111,14 +114,23 @@ TEST_F(InUseTest, HoldThatEndsIsWaitedFor)
     }
 }
 
-// Every spelling of a local folder takes the same lock: Win32's prefixes,
-// "/" for "\\", "." and "..", a trailing backslash, case, a short name. A
-// UNC path is one folder however it is prefixed; another folder is another
-// lock.
+// Every way to a local folder takes the same lock: Win32's prefixes, "/"
+// for "\\", "." and "..", a trailing backslash, case, a short name, a link to
+// it (a junction or a symbolic link on Windows), the drive's administrative
+// share on this computer. A folder that is not there, or a UNC path no
+// server answers, is one folder however it is spelled; another folder is
+// another lock.
 TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
 {
     const std::wstring path = game.path();
     const std::wstring name = folderLockName(path);
+    const ScratchDir elsewhere(L"kestrune-link");
+    const HostLink link(elsewhere / L"jeu", path);
+    ASSERT_EQ(path[1], L':');
+    const std::wstring share = path.substr(0, 1) + L"$" + path.substr(2);
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(::GetComputerNameW(computer, &computerLength));
     std::wstring upper = path, lower = path, slashes = path;
     ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
     ::CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
@@ -142,18 +154,28 @@ TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
         lower,
         shortPath,
         L"\\\\?\\" + std::wstring(shortPath),
+        link.path(),
+        L"\\\\?\\" + link.path() + L"\\",
+        L"\\\\localhost\\" + share,
+        L"\\\\?\\UNC\\127.0.0.1\\" + share + L"\\",
+        L"//" + std::wstring(computer) + L"/" + share,
     };
     for (const std::wstring& spelling : sameFolder)
         EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
-    EXPECT_NE(folderLockName(game / L"other"), name);
-    EXPECT_NE(folderLockName(L"\\\\?\\" + game / L"other"), name);
 
-    const std::wstring share = folderLockName(L"\\\\serveur\\jeux\\ET");
+    const std::wstring missing = folderLockName(game / L"other");
+    EXPECT_NE(missing, name);
+    for (const std::wstring& spelling :
+         {L"\\\\?\\" + game / L"other", lower + L"/OTHER/", L"\\\\localhost\\" + share + L"\\other"})
+        EXPECT_EQ(folderLockName(spelling), missing) << narrow(spelling);
+
+    const std::wstring network = folderLockName(L"\\\\serveur\\jeux\\ET");
     for (const wchar_t* spelling :
          {L"\\\\?\\UNC\\serveur\\jeux\\ET", L"\\\\.\\unc\\SERVEUR\\jeux\\ET\\",
           L"//serveur/jeux/ET/", L"\\\\serveur\\jeux\\autre\\..\\ET\\."})
-        EXPECT_EQ(folderLockName(spelling), share) << narrow(spelling);
-    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), share);
+        EXPECT_EQ(folderLockName(spelling), network) << narrow(spelling);
+    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), network);
+    EXPECT_NE(folderLockName(L"\\\\serveur\\c$\\ET"), folderLockName(L"C:\\ET"));
 }
 
 // Another switch of the same folder is waited for; one that does not end in
@@ -207,7 +229,7 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 // Hears what a switch waits for, on the switch's thread, as the window does.
 class Listener final : public SwitchWaits::Watcher {
 public:
-    Listener() : waits(*this) {}
+    Listener() : waits(this) {}
     void awaitedChanged() override { heard.push_back(waits.awaited()); }
 
     SwitchWaits waits;
@@ -235,6 +257,77 @@ Outcome switchOnAThread(bool isVersionA, SwitchWaits& waits, const std::function
     meanwhile();
     running.join();
     return outcome;
+}
+
+// The first of two switches, once it holds the folder's lock (between its
+// renames), lets the test start the second, then goes on only once the
+// second waits for it, or once the bound has passed without that.
+std::atomic<SwitchWaits*> secondSwitch = nullptr;
+HANDLE firstHoldsTheLock = nullptr;
+bool secondWaitedForFirst = false;
+void holdUntilTheSecondWaits()
+{
+    SwitchWaits* const second = secondSwitch.exchange(nullptr);
+    if (!second)
+        return;  // the second switch's own renames
+    ::SetEvent(firstHoldsTheLock);
+    const DWORD started = ::GetTickCount();
+    while (!(secondWaitedForFirst = second->awaited().kind == Awaited::Kind::OtherSwitch) &&
+           ::GetTickCount() - started < bounds::kStepMs)
+        ::Sleep(10);
+}
+
+// Two switches of one folder at once, one through a link to it (a junction
+// or a symbolic link on Windows) and one through the folder itself: whichever
+// comes first, the second waits for it, then runs; the folder ends as the
+// second leaves it.
+TEST_F(InUseTest, SwitchesThroughALinkAndThroughTheFolderRunOneAfterTheOther)
+{
+    const ScratchDir elsewhere(L"kestrune-link");
+    const HostLink link(elsewhere / L"jeu", game.path());
+    const unique_handle holds(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    firstHoldsTheLock = holds.get();
+    seams::betweenRenames = holdUntilTheSecondWaits;
+    struct Case {
+        const char* what;
+        std::wstring first;
+        std::wstring second;
+    };
+    const Case cases[] = {
+        {"the link first", link.path(), game.path()},
+        {"the folder first", game.path(), link.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+        Listener second;
+        secondSwitch = &second.waits;
+        secondWaitedForFirst = false;
+        const auto outcomeOf = [](bool isVersionA, const std::wstring& folder, SwitchWaits& waits) {
+            try {
+                return switchVersion(isVersionA, folder, waits);
+            } catch (const Error& failure) {
+                return failure.message();
+            }
+        };
+        std::wstring firstText, secondText;
+        std::thread first([&] {
+            SwitchWaits plain;
+            firstText = outcomeOf(false, c.first, plain);
+        });
+        const bool held = ::WaitForSingleObject(holds.get(), bounds::kStepMs) == WAIT_OBJECT_0;
+        std::thread then([&] { secondText = outcomeOf(true, c.second, second.waits); });
+        first.join();
+        then.join();
+        ASSERT_TRUE(held) << narrow(firstText);
+        EXPECT_TRUE(secondWaitedForFirst) << "the second switch did not wait for the first";
+        EXPECT_EQ(firstText, texts::kInstalledB);
+        EXPECT_EQ(secondText, texts::kInstalledA);
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+        ASSERT_FALSE(second.heard.empty());
+        EXPECT_EQ(second.heard[0].kind, Awaited::Kind::OtherSwitch);
+    }
 }
 
 // A cancel while the switch waits, or before it has changed anything, stops
@@ -485,6 +578,197 @@ TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
         }
         EXPECT_EQ(game.contents(), after);
         EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
+    }
+}
+
+// A program that takes a file of the pair for a moment, after the looks, as
+// its rename comes: it lets go in the first pause, or the player closes the
+// window then, while the program still holds it. The pause is the seam's; the cancel goes through the switch's
+// own waits.
+const wchar_t* heldAtItsRename = L"";
+HANDLE heldMoment = INVALID_HANDLE_VALUE;
+bool cancelInThePause = false;
+std::optional<bool> cancelAnswered;
+// Whether the rename's information names that file of the game folder.
+bool renameOnto(LPVOID info, const wchar_t* name)
+{
+    const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+    return std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t)) ==
+           GameFolder + L"\\" + name;
+}
+BOOL WINAPI holdAtTheRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    if (kind == FileRenameInfo && heldMoment == INVALID_HANDLE_VALUE && !cancelAnswered &&
+        renameOnto(info, heldAtItsRename)) {
+        const std::wstring target = GameFolder + L"\\" + heldAtItsRename;
+        heldMoment = ::CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+    }
+    return ::SetFileInformationByHandle(file, kind, info, size);
+}
+void letGoInThePause(DWORD)
+{
+    // Cancelled, the file stays held until the switch has ended.
+    if (cancelInThePause) {
+        cancelAnswered = waitsToCancel->cancel();
+    } else {
+        cancelAnswered = false;  // the moment is over: no other hold
+        ::CloseHandle(std::exchange(heldMoment, INVALID_HANDLE_VALUE));
+    }
+    // The switch's own pause, cut short: it obeys the cancel, if any.
+    SwitchWaits::ofThisThread().pause(0);
+}
+BOOL WINAPI refuseHardLinks(LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES)
+{
+    ::SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+// A rename that meets a brief hold waits for it and obeys a cancel in its
+// pauses, whichever file's rename is the first change: the server's when the
+// client is in place already (the repair of a mixed pair). A cancel there
+// finds nothing changed nor under way (cancel() is true) and leaves the
+// folder as it was: no backup either, even a copy (hard links refused) of a
+// client that the program holding it keeps from being read. (A hard link
+// would be another name of the held file itself: no one can delete it while
+// a program holds the file without sharing deletion.)
+TEST_F(InUseTest, BriefHoldAtTheFirstChangeIsWaitedForOrCancelled)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::byte> client;
+        const wchar_t* held;
+        bool cancel;
+        bool hardLinks;
+    };
+    const std::vector<std::byte> clientB = payloadBytes(L"ET_B");
+    const Case cases[] = {
+        {"the repair, the hold ends", clientB, L"ETDED.exe", false, true},
+        {"the repair, cancelled", clientB, L"ETDED.exe", true, true},
+        {"an unknown client kept by a copy, cancelled", oldClient, L"ET.exe", true, false},
+    };
+    const seams::WaitBeforeRetryFunction realPause = seams::waitBeforeRetry;
+    seams::waitBeforeRetry = letGoInThePause;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        heldAtItsRename = c.held;
+        cancelInThePause = c.cancel;
+        cancelAnswered.reset();
+        Listener listener;
+        waitsToCancel = &listener.waits;
+        seams::setFileInformation = holdAtTheRename;
+        if (!c.hardLinks)
+            seams::createHardLink = refuseHardLinks;
+        const Outcome outcome = switchOnAThread(false, listener.waits, [] {});
+        seams::setFileInformation = ::SetFileInformationByHandle;
+        seams::createHardLink = ::CreateHardLinkW;
+        if (heldMoment != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(heldMoment, INVALID_HANDLE_VALUE));
+
+        if (!cancelAnswered) {
+            ADD_FAILURE() << "no pause: " << narrow(outcome.text);
+            continue;
+        }
+        if (c.cancel) {
+            EXPECT_TRUE(*cancelAnswered) << "a change under way in a pause";
+            EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
+            EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
+        } else {
+            EXPECT_EQ(outcome.text, texts::kInstalledB);
+            EXPECT_EQ(game.contents(), (Files{{L"ET.exe", clientB},
+                                              {L"ETDED.exe", payloadBytes(L"ETDED_B")}}));
+        }
+    }
+    seams::waitBeforeRetry = realPause;
+}
+
+// The client's rename reported failed, with its file then kept open by a
+// second handle that shares nothing (the target cannot be read): done, the
+// handle tells it by its name; when the handle cannot tell either, the
+// client counts as changed and the player hears of a mixed pair, with their
+// own client named. Not done, the new file goes with its handle, even while
+// the other one has it open, and the folder is as it was.
+HANDLE keptOpen = INVALID_HANDLE_VALUE;
+bool clientRenameDone = true;
+BOOL WINAPI keepTheClientsFileOpen(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                   DWORD size)
+{
+    if (kind != FileRenameInfo || keptOpen != INVALID_HANDLE_VALUE || !renameOnto(info, L"ET.exe"))
+        return ::SetFileInformationByHandle(file, kind, info, size);
+    ::DuplicateHandle(::GetCurrentProcess(), file, ::GetCurrentProcess(), &keptOpen, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    if (clientRenameDone && !::SetFileInformationByHandle(file, kind, info, size))
+        return FALSE;
+    ::SetLastError(clientRenameDone ? ERROR_UNEXP_NET_ERR : ERROR_WRITE_PROTECT);
+    return FALSE;
+}
+BOOL WINAPI noFileName(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    if (kind == FileNameInfo) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ::GetFileInformationByHandleEx(file, kind, info, size);
+}
+
+TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::byte> client;
+        bool done;
+        bool handleTells;
+        DWORD exitCode;
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const Case cases[] = {
+        {"done, told by the handle", clientA, true, true, exit_code::kSuccess},
+        {"done, an unknown client, told by the handle", oldClient, true, true, exit_code::kSuccess},
+        {"done or not, untold", clientA, true, false, exit_code::kHalfSwitch},
+        {"done or not, an unknown client, untold", oldClient, true, false, exit_code::kHalfSwitch},
+        {"not done", oldClient, false, true, exit_code::kFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        clientRenameDone = c.done;
+        prompts.messages.clear();
+        seams::setFileInformation = keepTheClientsFileOpen;
+        if (!c.handleTells)
+            seams::getFileInformationEx = noFileName;
+        FakeBoxes boxes;
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
+        seams::setFileInformation = ::SetFileInformationByHandle;
+        seams::getFileInformationEx = ::GetFileInformationByHandleEx;
+        ASSERT_NE(keptOpen, INVALID_HANDLE_VALUE) << "the client's rename was met";
+        ::CloseHandle(std::exchange(keptOpen, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(exitCode, c.exitCode);
+        const bool unknown = c.client == oldClient;
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        if (unknown)
+            after[L"ET.exe.bak"] = oldClient;
+        const std::wstring failure = texts::cannotCreateFile(
+            game / L"ET.exe", systemErrorText(c.done ? ERROR_UNEXP_NET_ERR : ERROR_WRITE_PROTECT));
+        if (!c.done) {
+            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{failure});
+            EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
+        } else if (c.handleTells) {
+            EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
+            EXPECT_EQ(prompts.messages,
+                      std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                                (unknown ? L"\r\rAncien fichier conservé : ET.exe.bak"
+                                                         : L"")});
+            EXPECT_EQ(game.contents(), after);
+        } else {
+            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{texts::halfSwitch(
+                                        failure, unknown ? L"ET.exe.bak" : L"")});
+            after[L"ETDED.exe"] = payloadBytes(L"ETDED_A");
+            EXPECT_EQ(game.contents(), after);
+        }
     }
 }
 

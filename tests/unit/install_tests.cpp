@@ -231,6 +231,34 @@ TEST_F(InstallTest, FailedBackupOfTheServerLeavesTheFolderAsItWas)
     }
 }
 
+// A share that makes a hard link and loses the answer: the link is there, and
+// reported failed.
+BOOL WINAPI linkThenReportFailure(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security)
+{
+    if (!::CreateHardLinkW(link, existing, security))
+        return FALSE;
+    ::SetLastError(ERROR_UNEXP_NET_ERR);
+    return FALSE;
+}
+
+// A hard link made but reported failed is the backup: no copy follows it,
+// and the folder holds the pair and exactly the backups the message names.
+TEST_F(InstallTest, HardLinkReportedFailedAfterItWasMadeIsTheBackup)
+{
+    seams::createHardLink = linkThenReportFailure;
+    const Failure failure = failureOfInstalling(false, prompts);
+    seams::createHardLink = ::CreateHardLinkW;
+
+    EXPECT_EQ(failure.text, L"(no failure)");
+    EXPECT_EQ(prompts.messages,
+              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
+    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                      {L"ET.exe.bak", oldClient},
+                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
+                                      {L"ETDED.exe.bak", oldServer}}));
+}
+
 // A scanner, a preview or a sync agent holding a file for a moment does not
 // fail the switch: the look tries again, and the hold ends at the first retry.
 HANDLE briefHold = INVALID_HANDLE_VALUE;
