@@ -112,7 +112,8 @@ class FaultLayer(Operations):
             # link is called (new name, existing file)
             old, new = (args[0], args[1]) if op == "rename" else (args[1], args[0])
             return old + " -> " + new
-        return args[0]
+        # A file deleted while still open (hard_remove) comes without a path.
+        return args[0] if args[0] is not None else "(deleted while open)"
 
     def _forget(self, handle):
         self.writable.discard(handle)

@@ -220,10 +220,13 @@ class Sweep:
         report = self.layer.ask({"report": True})
         return code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), report
 
-    def check(self, scenario, code, out, err, unreachable=False, named_before=()):
+    def check(self, scenario, code, out, err, unreachable=False, named_before=(), undecidable=()):
         """What the folder and the run's end say against the promise; empty
         when it held. unreachable: files beside the pair that the output does
-        not name are let be (the next run is checked for them)."""
+        not name are let be (the next run is checked for them). undecidable:
+        the files whose rename the disk went away on, answer and all: no
+        program can tell whether it was done, and the half switch's warning
+        is the safe side then, so after exit 6 they may hold either."""
         state = folder_state(self.folder)
         problems = []
         if code is None:
@@ -249,6 +252,9 @@ class Sweep:
                 problems.append("exit 70 (an internal failure)")
             expected = dict(scenario.files)
         for name, data in expected.items():
+            if code == 6 and name in undecidable and \
+                    state.get(name) in (scenario.files.get(name), scenario.target[name]):
+                continue
             if state.get(name) != data:
                 problems.append("exit %d but %s holds %s" % (
                     code, name, scenario.describe(state[name]) if name in state else "nothing"))
@@ -295,11 +301,13 @@ class Sweep:
         code, out, err, report = self.run(scenario, plan)
         self.rows += 1
         struck = {entry[0]: entry for entry in report["struck"]}
+        undecidable = {shown(entry[2]).split(" -> ")[1] for at, fault in faults if at in struck
+                       for entry in [struck[at]] if entry[1] == "rename" and fault in ("unplug", "gone")}
         # What a run could not remove (the disk gone, a delete refused) is
         # judged after the next one, with every fault over: gone by then, or
         # named as a backup.
-        problems = self.check(scenario, code, out, err, unreachable=True)
-        left = self.check(scenario, code, out, err) != problems
+        problems = self.check(scenario, code, out, err, unreachable=True, undecidable=undecidable)
+        left = self.check(scenario, code, out, err, undecidable=undecidable) != problems
         if (left or any(step["fault"] in ("unplug", "gone") and step["at"] in struck for step in plan)) \
                 and code is not None:
             again = self.run(scenario, [])
