@@ -116,11 +116,11 @@ inline std::wstring keptFiles(std::span<const std::wstring> names)
 inline constexpr wchar_t kHalfSwitchWarning[] =
     L"Attention : ET.exe et ETDED.exe ne sont plus de la même version. Relancez la version "
     L"voulue quand le fichier sera libre.";
-inline std::wstring halfSwitch(const std::wstring& failure, const std::wstring& keptClient)
+inline std::wstring halfSwitch(const std::wstring& failure, std::span<const std::wstring> kept)
 {
     std::wstring text = withFullStop(failure) + L"\r\r" + kHalfSwitchWarning;
-    if (!keptClient.empty())
-        text += L"\r\r" + keptFiles(std::span(&keptClient, 1));
+    if (!kept.empty())
+        text += L"\r\r" + keptFiles(kept);
     return text;
 }
 

@@ -8,7 +8,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-          googletest wine wine64 fonts-wine xvfb xauth x11-utils imagemagick python3)
+          googletest wine wine64 fonts-wine xvfb xauth x11-utils imagemagick python3
+          fuse python3-fusepy)
 
 ensure_packages() {
   local missing=()

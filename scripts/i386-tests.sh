@@ -3,7 +3,9 @@
 # scripts/release.sh made it, driven by the i686 gui_tests.exe, and every
 # i686 core test, the kill test included, all under Debian's 32-bit Wine in
 # the emulated userland of i386-userland.sh. One process per test, each
-# bounded in time, as CTest runs the 64-bit ones.
+# bounded in time, as CTest runs the 64-bit ones. They run at the priority
+# the script was given: how much to yield to a busy machine is for whoever
+# starts the suite (nice bash scripts/test.sh).
 #   i386-tests.sh [SUMMARY_FILE]   (the one-line result is also written there)
 # KESTRUNE_I386_TESTS=REGEX runs only the tests whose Suite.Name matches it,
 # for a look at one test under emulation without the whole run.
@@ -76,7 +78,7 @@ GUI=("$IN_RUN/tests/gui_tests.exe" "--program=$PROGRAM")
 
 # The prefix's server and services, started as for the 64-bit tests, by the
 # same functions, inside the root.
-nice -n 10 "${IN_ROOT[@]}" "${WINE_ENV[@]}" bash -c "$(declare -f start_wineserver start_wine_display)
+"${IN_ROOT[@]}" "${WINE_ENV[@]}" bash -c "$(declare -f start_wineserver start_wine_display)
   start_wine_display wine \"\$@\" --gtest_filter=GuiTest.CloseBoxEndsWithoutWriting" bash "${GUI[@]}" ||
   echo "Wine 32 shows no window: the GUI tests will fail"
 
@@ -89,7 +91,7 @@ declare -A COUNT
 run_each() {
   local label=$1 tests test log rc started limit result
   shift
-  mapfile -t tests < <(nice -n 10 "${IN_ROOT[@]}" "${WINE_ENV[@]}" wine "$@" --gtest_list_tests |
+  mapfile -t tests < <("${IN_ROOT[@]}" "${WINE_ENV[@]}" wine "$@" --gtest_list_tests |
     tr -d '\r' | awk '/^[^ ]/ && $1 ~ /\.$/ {suite = $1} /^  / && suite != "" {print suite $1}')
   if [ ${#tests[@]} -eq 0 ]; then
     echo "$label: no test listed"
@@ -108,7 +110,7 @@ run_each() {
     rc=0
     # In the background, so that an interruption is handled at once, not
     # when the test is over: bash runs traps only between commands.
-    timeout -k 10 "$limit" nice -n 10 "${IN_ROOT[@]}" "${WINE_ENV[@]}" wine "$@" \
+    timeout -k 10 "$limit" "${IN_ROOT[@]}" "${WINE_ENV[@]}" wine "$@" \
       --gtest_filter="$test" </dev/null >"$log" 2>&1 &
     wait $! || rc=$?
     if [ "$rc" -ne 0 ]; then

@@ -64,6 +64,10 @@ skipped64=$(awk '/^The following tests did not run:/ { listed = 1; next }
                  listed { listed = 0 }
                  END { print n + 0 }' "$BUILD/x86_64/ctest.log")
 summary64="64-bit (x86_64 build, Wine 64): $ctest_result, $skipped64 of them skipped"
+# The fault sweep's verdict and the faults that broke the promise, shown even
+# when it passed: CTest keeps a passing test's output in its log only.
+sweep=$(awk '/^fault sweep/ { on = 1; print; next } on && /^  / { print; next } { on = 0 }' \
+          "$BUILD/x86_64/Testing/Temporary/LastTest.log" 2>/dev/null || true)
 
 summary32="32-bit: not run for a filtered run"
 if [ $# -eq 0 ]; then
@@ -82,6 +86,7 @@ read -r passed32 failed32 skipped32 < <(sed -n 's/.* \([0-9]*\) passed, \([0-9]*
 failed=$(( ${failed64:-0} + ${failed32:-0} ))
 [ -n "${total64:-}" ] || failed=$((failed + 1))  # no CTest result at all
 echo
+[ -z "$sweep" ] || echo "$sweep"
 echo "$summary64"
 echo "$summary32"
 echo "Total: $(( ${total64:-0} - ${failed64:-0} - skipped64 + ${passed32:-0} )) passed, $failed failed," \

@@ -34,11 +34,19 @@ struct Releases {
     const Bytes both[2] = {a.bytes(), b.bytes()};
 };
 
-// The player hears that the pair is now mixed, and where their own client
-// is, after the failure that left it so.
-[[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client)
+// The player hears that the pair is now mixed, and where their own files
+// are, after the failure that left it so: the server's too, should its
+// rename have been done after all for what the program can tell.
+[[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client,
+                                  FileReplacement& server)
 {
-    throw HalfSwitch(texts::halfSwitch(failure.message(), client.commit()));
+    std::vector<std::wstring> kept;
+    for (FileReplacement* file : {&client, &server}) {
+        std::wstring backup = file->commit();
+        if (!backup.empty())
+            kept.push_back(std::move(backup));
+    }
+    throw HalfSwitch(texts::halfSwitch(failure.message(), kept));
 }
 
 // The client's rename is the switch's first change: every wait (the lock,
@@ -61,7 +69,7 @@ void renameBoth(FileReplacement& client, FileReplacement& server)
     } catch (const Error& failure) {
         // A rename that cannot be told done or not counts as done.
         if (client.mayHaveChanged())
-            throwHalfSwitch(failure, client);
+            throwHalfSwitch(failure, client, server);
         throw;
     }
     seams::betweenRenames();
@@ -81,7 +89,7 @@ void renameBoth(FileReplacement& client, FileReplacement& server)
     } catch (const Error& failure) {
         if (clientBack)
             throw;
-        throwHalfSwitch(failure, client);
+        throwHalfSwitch(failure, client, server);
     }
 }
 

@@ -56,8 +56,12 @@ std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::
     };
     if (bears(to))
         return true;
+    // The handle keeps the name the system last gave it: a share that lost
+    // the answer to a rename it carried out leaves the old one there. Only
+    // with the old name still on the disk is the file still under it.
     if (bears(from))
-        return false;
+        return ::GetFileAttributesW(from.c_str()) != INVALID_FILE_ATTRIBUTES ? std::optional(false)
+                                                                            : std::nullopt;
     return std::nullopt;
 }
 

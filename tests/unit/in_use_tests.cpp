@@ -765,7 +765,8 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
             EXPECT_EQ(game.contents(), after);
         } else {
             EXPECT_EQ(boxes.errors, std::vector<std::wstring>{texts::halfSwitch(
-                                        failure, unknown ? L"ET.exe.bak" : L"")});
+                                        failure, unknown ? std::vector<std::wstring>{L"ET.exe.bak"}
+                                                         : std::vector<std::wstring>{})});
             after[L"ETDED.exe"] = payloadBytes(L"ETDED_A");
             EXPECT_EQ(game.contents(), after);
         }
