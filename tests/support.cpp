@@ -147,10 +147,17 @@ std::map<std::wstring, std::vector<std::byte>> ScratchDir::contents() const
 
 std::vector<std::byte> readFile(const std::wstring& path)
 {
-    unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    // Shared with writers too: a file a program's output was redirected to
+    // was seen, under Wine, still open elsewhere for a moment after the
+    // program had ended (since silent runs make a hidden window), and what
+    // the program wrote is there all the same.
+    unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        throw std::runtime_error("cannot open " + narrow(path));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        throw std::runtime_error("cannot open " + narrow(path) + ": error " + std::to_string(error));
+    }
     LARGE_INTEGER size;
     ::GetFileSizeEx(file.get(), &size);
     std::vector<std::byte> bytes(static_cast<size_t>(size.QuadPart));

@@ -198,6 +198,7 @@ class Sweep:
         self.folder = os.path.join(layer.beneath, GAME)
         self.rows = 0  # faults tried, with the next run when something was left
         self.broken = []
+        self.not_shown = []
 
     def lay_out(self, scenario):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -287,6 +288,10 @@ class Sweep:
                 tail = report["log"][index + 1:]
                 for later in representatives(tail):
                     for second in FAULTS_ON_THE_WAY_OUT.get(tail[later][0], []):
+                        if layer_cannot_show(tail[later], second):
+                            self.not_shown.append((scenario.name, "op %d %s, then op %d %s, %s" % (
+                                index + 1, fault, index + 2 + later, shown(tail[later][1]), second)))
+                            continue
                         self.one(scenario, [first, (index + 2 + later, second)])
 
     def one(self, scenario, faults):
@@ -326,6 +331,21 @@ class Sweep:
             print("  %s, %s: exit %s, %s" % (scenario.name, described, code, "; ".join(problems) or "held"),
                   flush=True)
         return code, report
+
+
+BACKUP = re.compile(r"\.bak\d*$")
+
+
+def layer_cannot_show(operation, fault):
+    """A backup put back by a rename whose answer is lost: the switch then
+    reads the moved file through the handle it renamed it with, and the size
+    of an open file is asked of this layer by the name the kernel last knew,
+    which the lost answer left at the backup's old name: the layer fails what
+    a disk or a share answers by the handle. Such a run would say more of the
+    layer than of the program; it is listed, not run."""
+    if fault != "lost" or operation[0] != "rename":
+        return False
+    return bool(BACKUP.search(operation[1].split(" -> ")[0]))
 
 
 def shown(path):
@@ -424,6 +444,9 @@ def main():
         rows, rows - len(broken), time.monotonic() - started))
     for scenario, described, what in broken:
         print("  %s, %s: %s" % (scenario, described, what))
+    for scenario, described in (line for sweep in sweeps for line in sweep.not_shown):
+        print("  not run, the layer cannot show it (a backup's put-back with its answer lost):"
+              " %s, %s" % (scenario, described))
     for failure in failures:
         print("  the sweep itself failed in " + failure)
     return 1 if broken or failures else 0
