@@ -37,8 +37,9 @@ struct Releases {
 // The player hears that the pair is now mixed, and where their own files
 // are, after the failure that left it so: the server's too, should its
 // rename have been done after all for what the program can tell.
-[[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client,
-                                  FileReplacement& server)
+// The backups that stand once the switch has ended, its way: the names the
+// player is told.
+std::vector<std::wstring> keptBackups(FileReplacement& client, FileReplacement& server)
 {
     std::vector<std::wstring> kept;
     for (FileReplacement* file : {&client, &server}) {
@@ -46,7 +47,13 @@ struct Releases {
         if (!backup.empty())
             kept.push_back(std::move(backup));
     }
-    throw HalfSwitch(texts::halfSwitch(failure.message(), kept));
+    return kept;
+}
+
+[[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client,
+                                  FileReplacement& server)
+{
+    throw HalfSwitch(texts::halfSwitch(failure.message(), keptBackups(client, server)));
 }
 
 // The client's rename is the switch's first change: every wait (the lock,
@@ -151,12 +158,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     server.prepare(backupsFound[1]);
     renameBoth(*client, server);
 
-    std::vector<std::wstring> kept;
-    for (FileReplacement* file : {&*client, &server}) {
-        std::wstring backup = file->commit();
-        if (!backup.empty())
-            kept.push_back(std::move(backup));
-    }
+    const std::vector<std::wstring> kept = keptBackups(*client, server);
     std::wstring message = isVersionA ? texts::kInstalledA : texts::kInstalledB;
     if (!kept.empty())
         message += L"\r\r" + texts::keptFiles(kept);

@@ -44,7 +44,6 @@ bool SwitchWaits::changedFiles() const noexcept
     return changed;
 }
 
-
 Awaited SwitchWaits::awaited() const
 {
     ::AcquireSRWLockShared(&lock_);
