@@ -3,6 +3,7 @@
 #include "command_line/command_line.h"
 #include "command_line/run_command_line.h"
 #include "error.h"
+#include "exit_code.h"
 #include "folder/game_folder.h"
 #include "process/internal_failure.h"
 #include "process/system_library.h"
@@ -41,8 +42,10 @@ int runProgram(HINSTANCE instance)
     } catch (const Error& error) {
         // Only the window's own creation can fail this far out.
         application.showError(error.message());
-        return 1;
+        return static_cast<int>(exit_code::kFailure);
     }
+    // The setting in memory lives as long as the window's run, as it always
+    // has: cleared once the window is gone, before the program ends.
     GameFolder.clear();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "texts.h"
+#include "unique.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,14 +18,6 @@ SRWLOCK stateLock = SRWLOCK_INIT;
 SwitchWaits* runningWaits = nullptr;
 HANDLE runningEnd = nullptr;
 std::vector<HWND> reasonsGiven;
-
-class StateLock {
-public:
-    StateLock() { ::AcquireSRWLockExclusive(&stateLock); }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-    ~StateLock() { ::ReleaseSRWLockExclusive(&stateLock); }
-};
 
 constexpr wchar_t kListenerClass[] = L"kestrune session end";
 // To the listener, posted by the switch's end: a reason can only be taken
@@ -100,7 +93,7 @@ SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread)
         throwLastErrorIf(!ended_);
         thread = ended_.get();
     }
-    const StateLock lock;
+    const srw_exclusive_hold hold(stateLock);
     runningWaits = &waits;
     runningEnd = thread;
 }
@@ -112,7 +105,7 @@ SwitchUnderWay::~SwitchUnderWay()
         ::SetEvent(ended_.get());
     std::vector<HWND> windows;
     {
-        const StateLock lock;
+        const srw_exclusive_hold hold(stateLock);
         runningWaits = nullptr;
         runningEnd = nullptr;
         windows.swap(reasonsGiven);
@@ -127,7 +120,7 @@ SwitchUnderWay::~SwitchUnderWay()
 
 bool sessionMayEnd(HWND window)
 {
-    const StateLock lock;
+    const srw_exclusive_hold hold(stateLock);
     // Cancelled before its first change: nothing written, and nothing to
     // hold the player's logoff for.
     if (!runningWaits || runningWaits->cancel())
@@ -149,7 +142,7 @@ void onSessionEnding(bool ending)
     // The wait is bounded by the switch's own: once the first change is made
     // nothing waits but the put-back, and the switch's thread only posts to
     // the windows, never sends, so it needs nothing from this one.
-    const StateLock lock;
+    const srw_exclusive_hold hold(stateLock);
     if (!runningWaits)
         return;
     runningWaits->cancel();

@@ -5,7 +5,8 @@
 
 namespace kestrune {
 
-Error::Error(std::wstring message) : message_(std::move(message))
+Error::Error(std::wstring message, std::source_location where)
+    : message_(std::move(message)), where_(where)
 {
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, message_.data(),
                                            static_cast<int>(message_.size()), nullptr, 0, nullptr,
@@ -13,6 +14,7 @@ Error::Error(std::wstring message) : message_(std::move(message))
     utf8_.resize(size);
     ::WideCharToMultiByte(CP_UTF8, 0, message_.data(), static_cast<int>(message_.size()),
                           utf8_.data(), size, nullptr, nullptr);
+    utf8_ += " [" + std::string(where_.file_name()) + ":" + std::to_string(where_.line()) + "]";
 }
 
 std::wstring systemErrorText(DWORD code)
@@ -29,17 +31,17 @@ std::wstring systemErrorText(DWORD code)
     return text;
 }
 
-void throwSystemError(DWORD code)
+void throwSystemError(DWORD code, std::source_location where)
 {
-    throw Error(systemErrorText(code));
+    throw Error(systemErrorText(code), where);
 }
 
-void throwCannotCreate(const std::wstring& path, DWORD code)
+void throwCannotCreate(const std::wstring& path, DWORD code, std::source_location where)
 {
     std::wstring text = texts::cannotCreateFile(path, systemErrorText(code));
     if (code == ERROR_ACCESS_DENIED)
-        throw AccessDenied(std::move(text));
-    throw Error(std::move(text));
+        throw AccessDenied(std::move(text), where);
+    throw Error(std::move(text), where);
 }
 
 }  // namespace kestrune

@@ -1,12 +1,15 @@
 // The failures of the program: each carries the text the player reads, and its
 // type says what the player can do about it (retry as administrator, wait for
 // a file, relaunch the switch). Also the one way a failed Win32 call becomes
-// a failure, in the shape of WIL's THROW_LAST_ERROR_IF.
+// a failure, in the shape of WIL's THROW_LAST_ERROR_IF: like it, each failure
+// keeps the file and line it was thrown from, for logs and test reports; the
+// player's box shows the text alone.
 #pragma once
 
 #include <windows.h>
 
 #include <exception>
+#include <source_location>
 #include <string>
 
 namespace kestrune {
@@ -14,13 +17,18 @@ namespace kestrune {
 // A failure the user gets to read: the text is what the error box shows.
 class Error : public std::exception {
 public:
-    explicit Error(std::wstring message);
+    explicit Error(std::wstring message,
+                   std::source_location where = std::source_location::current());
     const std::wstring& message() const noexcept { return message_; }
-    // The same text in UTF-8, for logs and test reports.
+    // Where it was thrown (or the failed call checked).
+    const std::source_location& where() const noexcept { return where_; }
+    // The same text in UTF-8 followed by where it was thrown ("... [file:line]"),
+    // for logs and test reports; never for the player.
     const char* what() const noexcept override { return utf8_.c_str(); }
 
 private:
     std::wstring message_;
+    std::source_location where_;
     std::string utf8_;
 };
 
@@ -53,20 +61,24 @@ public:
 std::wstring systemErrorText(DWORD code);
 
 // A failed call told in the system's own words.
-[[noreturn]] void throwSystemError(DWORD code);
+[[noreturn]] void throwSystemError(DWORD code,
+                                   std::source_location where = std::source_location::current());
 
 // For a call that reports failure through GetLastError: throws the system's
-// text for its error when failed is true. Called right after the call, before
-// anything else can change the thread's last error.
-inline void throwLastErrorIf(bool failed)
+// text for its error when failed is true, marked with the caller's line.
+// Called right after the call, before anything else can change the thread's
+// last error.
+inline void throwLastErrorIf(bool failed,
+                             std::source_location where = std::source_location::current())
 {
     if (failed)
-        throwSystemError(::GetLastError());
+        throwSystemError(::GetLastError(), where);
 }
 
 // "Impossible de créer le fichier ..." for a file that could not be made or
 // replaced: an AccessDenied when the system refused access, so that the
 // program can offer to retry as administrator, a plain Error otherwise.
-[[noreturn]] void throwCannotCreate(const std::wstring& path, DWORD code);
+[[noreturn]] void throwCannotCreate(const std::wstring& path, DWORD code,
+                                    std::source_location where = std::source_location::current());
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 // Move-only owners for the few Win32 handles the program holds, in the shape
-// of WIL's unique_hkey / unique_hfile: copy deleted, get(), reset(), release().
+// of WIL's unique_hkey / unique_hfile: copy deleted, get(), reset(), release();
+// and the hold of an SRW lock for a scope, as WIL's srwlock gives it.
 #pragma once
 
 #include <windows.h>
@@ -90,5 +91,28 @@ using unique_hlocal = unique_any<detail::null_traits<HLOCAL, detail::local_free>
 using unique_hhook = unique_any<detail::null_traits<HHOOK, detail::unhook>>;
 // GetDC(nullptr): the screen's device context, given back with ReleaseDC.
 using unique_screen_dc = unique_any<detail::null_traits<HDC, detail::release_screen_dc>>;
+
+// An SRW lock held, exclusive or shared, until the end of the scope.
+class srw_exclusive_hold {
+public:
+    explicit srw_exclusive_hold(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    srw_exclusive_hold(const srw_exclusive_hold&) = delete;
+    srw_exclusive_hold& operator=(const srw_exclusive_hold&) = delete;
+    ~srw_exclusive_hold() { ::ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK& lock_;
+};
+
+class srw_shared_hold {
+public:
+    explicit srw_shared_hold(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockShared(&lock_); }
+    srw_shared_hold(const srw_shared_hold&) = delete;
+    srw_shared_hold& operator=(const srw_shared_hold&) = delete;
+    ~srw_shared_hold() { ::ReleaseSRWLockShared(&lock_); }
+
+private:
+    SRWLOCK& lock_;
+};
 
 }  // namespace kestrune

@@ -1,11 +1,12 @@
 #include "support.h"
 
+#include "files/file_identity.h"
+#include "files/path.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
 #include "switch/install.h"
 #include "switch/replace_file.h"
 #include "switch/temporary_file.h"
-#include "versions/file_identity.h"
 #include "versions/payload.h"
 #include "wait_bounds.h"
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "error.h"
+#include "files/file_identity.h"
 #include "prompts.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
 #include "unique.h"
-#include "versions/file_identity.h"
 
 #include <windows.h>
 

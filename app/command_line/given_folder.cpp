@@ -1,9 +1,8 @@
 #include "command_line/given_folder.h"
 
 #include "error.h"
-#include "folder/game_folder.h"
+#include "files/path.h"
 #include "texts.h"
-#include "versions/file_identity.h"
 
 #include <windows.h>
 
@@ -26,10 +25,8 @@ bool isFile(const std::wstring& path)
 // own comparison (any case).
 bool namesGameFile(std::wstring_view path)
 {
-    const std::wstring_view name = path.substr(path.find_last_of(L'\\') + 1);
     for (const std::wstring_view file : kGameFiles)
-        if (::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), file.data(),
-                                   static_cast<int>(file.size()), TRUE) == CSTR_EQUAL)
+        if (sameNameIgnoringCase(fileNameOf(path), file))
             return true;
     return false;
 }

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
+#include "folder/settings_key.h"
 #include "session_end.h"
 #include "texts.h"
 #include "versions/installed_version.h"
@@ -51,10 +52,8 @@ constexpr UINT kLookAtFolder = WM_APP + 1;
 
 // Posted by the switch's thread when what it waits for changes.
 constexpr UINT kAwaitedChanged = WM_APP + 2;
-// A wait is said in the caption once it has lasted this long: the short
-// pauses of a scanner that lets go at once would only make it flicker.
+// Said in the caption once it has lasted kAwaitedShownAfterMs.
 constexpr UINT_PTR kAwaitedTimer = 1;
-constexpr UINT kAwaitedShownAfterMs = 500;
 
 // The size of a text drawn in the window's font, on the screen.
 SIZE textSize(HFONT font, const wchar_t* text)

@@ -1,5 +1,6 @@
 #include "window/application.h"
 
+#include "files/path.h"
 #include "process/module_file_name.h"
 #include "session_end.h"
 #include "texts.h"
@@ -46,8 +47,7 @@ BOOL CALLBACK collectEnabledWindow(HWND window, LPARAM windows)
 
 std::wstring titleFromExecutableName(std::wstring_view path)
 {
-    const size_t slash = path.find_last_of(L"\\/");
-    std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    std::wstring_view name = fileNameOf(path);
     name = name.substr(0, name.find(L'.'));
     std::wstring title(name);
     if (title.size() > 1)

@@ -21,11 +21,9 @@ constexpr wchar_t kWindowsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion
 // game is not found that way.
 std::optional<std::wstring> machineString(const wchar_t* path, const wchar_t* name, REGSAM view)
 {
-    unique_hkey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) {
-        key.release();
+    const unique_hkey key = openKeyForReading(HKEY_LOCAL_MACHINE, path, view);
+    if (!key)
         return std::nullopt;
-    }
     try {
         return readRegistryString(key.get(), name);
     } catch (const Error&) {

@@ -1,5 +1,6 @@
 #include "folder/first_start.h"
 
+#include "files/path.h"
 #include "folder/find_game.h"
 #include "folder/game_folder.h"
 #include "prompts.h"

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "folder/registry_string.h"
+#include "folder/settings_key.h"
 #include "texts.h"
 #include "unique.h"
 
@@ -11,54 +12,14 @@ namespace kestrune {
 
 std::wstring GameFolder;
 
-namespace {
-
-// Opens the settings key, creating it when missing. An empty owner means the
-// key could not be opened; callers decide whether that is worth reporting.
-unique_hkey createSettingsKey()
-{
-    unique_hkey key;
-    const LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr,
-                                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                             key.put(), nullptr);
-    if (status != ERROR_SUCCESS)
-        key.release();
-    return key;
-}
-
-}  // namespace
-
-std::wstring ExtractFileDir(std::wstring_view fileName)
-{
-    const size_t last = fileName.find_last_of(L"\\:");
-    if (last == std::wstring_view::npos)
-        return {};
-    size_t length = last + 1;
-    // Drop the separator unless it follows a drive colon or another backslash.
-    if (length > 1 && fileName[last] == L'\\' && fileName[last - 1] != L'\\' &&
-        fileName[last - 1] != L':')
-        --length;
-    return std::wstring(fileName.substr(0, length));
-}
-
-void ensureSettingsKey()
-{
-    // Whether it could be made or not, the window starts: a key that cannot
-    // be written is reported when a folder is stored.
-    createSettingsKey();
-}
-
 void loadGameFolder()
 {
     GameFolder.clear();
     // Read only: looking at the setting must never write the registry, and
     // a key the player may read but not write still gives its folder.
-    unique_hkey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
-        // A key that could not be opened reads as "no value": not configured.
-        key.release();
-        return;
-    }
+    const unique_hkey key = openKeyForReading(HKEY_CURRENT_USER, kSettingsKey);
+    if (!key)
+        return;  // a key that could not be opened reads as "no value": not configured
     GameFolder = readRegistryString(key.get(), kGameFolderValue).value_or(std::wstring());
 }
 

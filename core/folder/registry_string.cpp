@@ -7,6 +7,16 @@
 
 namespace kestrune {
 
+unique_hkey openKeyForReading(HKEY root, const wchar_t* path, REGSAM view)
+{
+    unique_hkey key;
+    // Windows says nothing of the handle after a failed open: whatever it
+    // left there is dropped unclosed, never closed as a key of ours.
+    if (::RegOpenKeyExW(root, path, 0, KEY_READ | view, key.put()) != ERROR_SUCCESS)
+        key.release();
+    return key;
+}
+
 std::optional<std::wstring> readRegistryString(HKEY key, const wchar_t* name)
 {
     DWORD type = 0;

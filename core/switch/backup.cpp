@@ -1,12 +1,13 @@
 #include "switch/backup.h"
 
 #include "error.h"
+#include "files/file_contents.h"
+#include "files/file_identity.h"
+#include "files/path.h"
 #include "strings.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
 #include "unique.h"
-#include "versions/file_contents.h"
-#include "versions/file_identity.h"
 
 #include <optional>
 #include <utility>
@@ -28,17 +29,11 @@ std::wstring backupName(const std::wstring& target, unsigned number)
     return target + L".bak" + (number == 1 ? std::wstring() : toDecimal(number));
 }
 
-std::wstring folderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 // An existing backup of the target holding the same bytes, wherever it is in
 // the sequence (a player may have deleted ET.exe.bak and kept ET.exe.bak2).
 std::optional<std::wstring> sameBackup(const std::wstring& target, std::span<const std::wstring> found)
 {
-    const std::wstring folder = folderOf(target);
+    const std::wstring folder(folderOf(target));
     for (const std::wstring& name : found) {
         if (sameContents(folder + name, target))
             return folder + name;
@@ -49,7 +44,7 @@ std::optional<std::wstring> sameBackup(const std::wstring& target, std::span<con
 // The backups of the target in its folder, by their names alone.
 std::vector<std::wstring> backupsOf(const std::wstring& target)
 {
-    const std::wstring targetName = target.substr(folderOf(target).size());
+    const std::wstring_view targetName = fileNameOf(target);
     std::vector<std::wstring> found;
     WIN32_FIND_DATAW entry;
     const unique_hfind search(::FindFirstFileW((target + L".bak*").c_str(), &entry));
@@ -88,13 +83,10 @@ std::wstring copyToFreeName(const std::wstring& target, unsigned number)
 // "ET.exe.bak1" or "ET.exe.bakup", which the program never makes.
 bool isBackupName(std::wstring_view name, std::wstring_view targetName)
 {
-    const std::wstring_view stem = L".bak";
-    if (name.size() < targetName.size() + stem.size() ||
-        ::CompareStringOrdinal(name.data(), static_cast<int>(targetName.size() + stem.size()),
-                               (std::wstring(targetName) + L".bak").c_str(), -1,
-                               TRUE) != CSTR_EQUAL)
+    const std::wstring stem = std::wstring(targetName) + L".bak";
+    if (name.size() < stem.size() || !sameNameIgnoringCase(name.substr(0, stem.size()), stem))
         return false;
-    const std::wstring_view number = name.substr(targetName.size() + stem.size());
+    const std::wstring_view number = name.substr(stem.size());
     if (number.empty())
         return true;
     if (number.size() > 4 || number.front() == L'0' || number == L"1")
@@ -184,7 +176,7 @@ void Backup::restore()
 
 std::wstring Backup::fileName() const
 {
-    return path_.substr(folderOf(path_).size());
+    return std::wstring(fileNameOf(path_));
 }
 
 }  // namespace kestrune

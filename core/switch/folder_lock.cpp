@@ -1,11 +1,11 @@
 #include "switch/folder_lock.h"
 
 #include "error.h"
+#include "files/path.h"
 #include "switch/refused_file.h"
 #include "switch/switch_waits.h"
 #include "texts.h"
 #include "unique.h"
-#include "versions/file_identity.h"
 
 #include <optional>
 #include <string_view>
@@ -13,7 +13,7 @@
 namespace kestrune {
 
 namespace seams {
-DWORD folderLockWaitMs = 10000;
+DWORD folderLockWaitMs = kOtherSwitchWaitMs;
 }
 
 namespace {

@@ -36,12 +36,12 @@ private:
 // it shares one lock: a junction, a symbolic link, a volume mounted in a
 // folder or reached by its GUID path, a subst letter, a mapped letter and
 // the UNC path behind it, this computer's own "\\localhost\d$". A folder that
-// cannot be opened is named from its comparablePath (file_identity.h).
+// cannot be opened is named from its comparablePath (files/path.h).
 std::wstring folderLockName(const std::wstring& folder);
 
 namespace seams {
-// How long a switch waits for another one of the same folder; shortened by
-// the tests.
+// How long a switch waits for another one of the same folder:
+// kOtherSwitchWaitMs (switch_waits.h), shortened by the tests.
 extern DWORD folderLockWaitMs;
 }  // namespace seams
 

@@ -1,6 +1,7 @@
 #include "switch/install.h"
 
 #include "error.h"
+#include "files/path.h"
 #include "prompts.h"
 #include "switch/backup.h"
 #include "switch/folder_lock.h"
@@ -8,7 +9,6 @@
 #include "switch/switch_waits.h"
 #include "switch/temporary_file.h"
 #include "texts.h"
-#include "versions/file_identity.h"
 #include "versions/payload.h"
 
 #include <iterator>

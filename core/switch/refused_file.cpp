@@ -18,10 +18,6 @@ WaitBeforeRetryFunction waitBeforeRetry = [](DWORD milliseconds) {
 
 namespace {
 
-// Short at first, for the scanner that lets go at once; longer later, for
-// the one that reads the whole 1.3 MB client. About 5 s in all.
-constexpr DWORD kHoldPausesMs[] = {50, 100, 200, 400, 700, 1000, 1200, 1350};
-
 bool marksAHold(DWORD error)
 {
     // A rename or a delete over a file that someone holds, or that is a

@@ -1,10 +1,10 @@
 #include "switch/replace_file.h"
 
 #include "error.h"
+#include "files/path.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
 #include "unique.h"
-#include "versions/file_identity.h"
 
 #include <utility>
 #include <vector>

@@ -10,9 +10,9 @@
 // what the target holds is what counts.
 #pragma once
 
+#include "files/file_contents.h"
 #include "switch/backup.h"
 #include "switch/temporary_file.h"
-#include "versions/file_contents.h"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,8 @@
 #include "switch/running_image.h"
 
+#include "files/file_identity.h"
+#include "files/path.h"
 #include "unique.h"
-#include "versions/file_identity.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -13,18 +14,6 @@
 namespace kestrune {
 
 namespace {
-
-std::wstring_view fileNameOf(std::wstring_view path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 // The full path of the process's executable, or "" when Windows does not let
 // us see it (another user's process, a protected one).

@@ -1,6 +1,7 @@
 #include "switch/switch_waits.h"
 
 #include "error.h"
+#include "files/path.h"
 
 #include <utility>
 
@@ -9,12 +10,6 @@ namespace kestrune {
 namespace {
 
 thread_local SwitchWaits* waitsOfThisThread = nullptr;
-
-std::wstring fileNameOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -28,46 +23,46 @@ bool SwitchWaits::cancel() noexcept
 {
     if (!cancel_)
         return false;
-    ::AcquireSRWLockExclusive(&stateLock_);
-    cancelAsked_ = true;
-    const bool nothingChanges = !changing_ && !changed_;
-    ::ReleaseSRWLockExclusive(&stateLock_);
+    bool nothingChanges;
+    {
+        const srw_exclusive_hold hold(stateLock_);
+        cancelAsked_ = true;
+        nothingChanges = !changing_ && !changed_;
+    }
     ::SetEvent(cancel_.get());
     return nothingChanges;
 }
 
 bool SwitchWaits::changedFiles() const noexcept
 {
-    ::AcquireSRWLockShared(&stateLock_);
-    const bool changed = changed_;
-    ::ReleaseSRWLockShared(&stateLock_);
-    return changed;
+    const srw_shared_hold hold(stateLock_);
+    return changed_;
 }
 
 Awaited SwitchWaits::awaited() const
 {
-    ::AcquireSRWLockShared(&lock_);
-    Awaited copy = awaited_;
-    ::ReleaseSRWLockShared(&lock_);
-    return copy;
+    const srw_shared_hold hold(lock_);
+    return awaited_;
 }
 
 void SwitchWaits::report(Awaited::Kind kind, std::wstring fileName)
 {
     if (!watcher_)
         return;
-    ::AcquireSRWLockExclusive(&lock_);
-    const bool changes = awaited_.kind != kind || awaited_.fileName != fileName;
-    awaited_.kind = kind;
-    awaited_.fileName = std::move(fileName);
-    ::ReleaseSRWLockExclusive(&lock_);
+    bool changes;
+    {
+        const srw_exclusive_hold hold(lock_);
+        changes = awaited_.kind != kind || awaited_.fileName != fileName;
+        awaited_.kind = kind;
+        awaited_.fileName = std::move(fileName);
+    }
     if (changes)
         watcher_->awaitedChanged();
 }
 
 void SwitchWaits::waitingForFile(const std::wstring& path)
 {
-    report(Awaited::Kind::File, fileNameOf(path));
+    report(Awaited::Kind::File, std::wstring(fileNameOf(path)));
 }
 
 void SwitchWaits::pause(DWORD milliseconds)
@@ -99,20 +94,21 @@ void SwitchWaits::waitEnded() { report(Awaited::Kind::Nothing, {}); }
 
 void SwitchWaits::beginChange()
 {
-    ::AcquireSRWLockExclusive(&stateLock_);
-    const bool stop = cancelAsked_ && !changed_;
-    changing_ = !stop;
-    ::ReleaseSRWLockExclusive(&stateLock_);
+    bool stop;
+    {
+        const srw_exclusive_hold hold(stateLock_);
+        stop = cancelAsked_ && !changed_;
+        changing_ = !stop;
+    }
     if (stop)
         throw SwitchCancelled();
 }
 
 void SwitchWaits::endChange(bool changed) noexcept
 {
-    ::AcquireSRWLockExclusive(&stateLock_);
+    const srw_exclusive_hold hold(stateLock_);
     changing_ = false;
     changed_ = changed_ || changed;
-    ::ReleaseSRWLockExclusive(&stateLock_);
 }
 
 SwitchWaits& SwitchWaits::ofThisThread()

@@ -7,6 +7,12 @@
 // but only before the switch's first change, so that a cancel can never
 // leave the pair mixed. The waits stay plain waits, on an event with a
 // timeout: nothing here knows of windows.
+//
+// How long each wait lasts is set here, and nowhere else: the pauses between
+// tries on a held file (about 5 s in all, taken by refused_file.cpp), the
+// wait for another switch (10 s, folder_lock.cpp, which the tests shorten
+// through its seam) and how long a wait lasts before the window says it
+// (0.5 s, window/Unit1.cpp). The README promises the first two.
 #pragma once
 
 #include "unique.h"
@@ -16,6 +22,16 @@
 #include <string>
 
 namespace kestrune {
+
+// The pauses between tries on a file another program holds for a moment:
+// short at first, for the scanner that lets go at once; longer later, for
+// the one that reads the whole 1.3 MB client. About 5 s in all.
+inline constexpr DWORD kHoldPausesMs[] = {50, 100, 200, 400, 700, 1000, 1200, 1350};
+// How long a switch waits for another switch of the same folder to end.
+inline constexpr DWORD kOtherSwitchWaitMs = 10000;
+// A wait is said (the window's caption) once it has lasted this long: the
+// short pauses of a scanner that lets go at once would only make it flicker.
+inline constexpr DWORD kAwaitedShownAfterMs = 500;
 
 // Thrown out of a switch that was cancelled before its first change:
 // nothing was written, and nothing is left beside the files. Not a failure

@@ -1,6 +1,7 @@
 #include "switch/temporary_file.h"
 
 #include "error.h"
+#include "files/path.h"
 #include "strings.h"
 #include "switch/refused_file.h"
 #include "switch/switch_waits.h"
@@ -47,13 +48,9 @@ std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
     if (!seams::getFileInformationEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
         return std::nullopt;
-    std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-    name.remove_prefix(name.find_last_of(L'\\') + 1);  // none: npos + 1 is 0
-    auto bears = [&](const std::wstring& path) {
-        const std::wstring_view other = std::wstring_view(path).substr(path.find_last_of(L"\\/") + 1);
-        return ::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), other.data(),
-                                      static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
-    };
+    const std::wstring_view name =
+        fileNameOf(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
+    auto bears = [&](const std::wstring& path) { return sameNameIgnoringCase(name, fileNameOf(path)); };
     if (bears(to))
         return true;
     // The handle keeps the name the system last gave it: a share that lost
@@ -229,10 +226,8 @@ bool TemporaryFile::renameTo(const std::wstring& name)
 
 void removeLeftoverTemporaries(const std::wstring& target)
 {
-    const size_t slash = target.find_last_of(L"\\/");
-    const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
-    const std::wstring_view name = std::wstring_view(target).substr(nameStart);
-    removeLeftoverTemporaries(target.substr(0, nameStart), std::span(&name, 1));
+    const std::wstring_view name = fileNameOf(target);
+    removeLeftoverTemporaries(std::wstring(folderOf(target)), std::span(&name, 1));
 }
 
 void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names,
@@ -243,9 +238,7 @@ void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::
     auto isLeftoverOfOneOf = [&](std::wstring_view found) {
         for (const std::wstring_view name : names) {
             const std::wstring prefix = std::wstring(name) + kMarker;
-            if (found.size() > prefix.size() &&
-                ::CompareStringOrdinal(found.data(), static_cast<int>(prefix.size()), prefix.c_str(),
-                                       static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL)
+            if (found.size() > prefix.size() && sameNameIgnoringCase(found.substr(0, prefix.size()), prefix))
                 return true;
         }
         return false;

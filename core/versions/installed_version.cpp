@@ -1,6 +1,6 @@
 #include "versions/installed_version.h"
 
-#include "versions/file_contents.h"
+#include "files/file_contents.h"
 #include "versions/payload.h"
 
 namespace kestrune {

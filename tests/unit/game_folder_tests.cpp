@@ -1,6 +1,8 @@
 #include "error.h"
+#include "files/path.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
+#include "folder/settings_key.h"
 #include "support.h"
 #include "texts.h"
 #include "unit/fake_prompts.h"

@@ -6,6 +6,7 @@
 #include "command_line/run_command_line.h"
 #include "error.h"
 #include "exit_code.h"
+#include "files/file_identity.h"
 #include "folder/game_folder.h"
 #include "support.h"
 #include "switch/backup.h"
@@ -19,7 +20,6 @@
 #include "unit/fake_boxes.h"
 #include "unit/fake_prompts.h"
 #include "wait_bounds.h"
-#include "versions/file_identity.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
     {
         GameFolder.clear();
         seams::betweenRenames = [] {};
-        seams::folderLockWaitMs = 10000;
+        seams::folderLockWaitMs = kOtherSwitchWaitMs;
     }
     void startWith(const std::optional<std::vector<std::byte>>& client,
                    const std::vector<std::byte>& server)

@@ -1,4 +1,5 @@
 #include "error.h"
+#include "files/path.h"
 #include "folder/game_folder.h"
 #include "support.h"
 #include "switch/backup.h"

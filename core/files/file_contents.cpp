@@ -1,7 +1,7 @@
-#include "versions/file_contents.h"
+#include "files/file_contents.h"
 
+#include "files/file_identity.h"
 #include "unique.h"
-#include "versions/file_identity.h"
 
 #include <algorithm>
 #include <cstring>

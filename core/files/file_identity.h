@@ -4,7 +4,7 @@
 // where the volume gives one: some network servers and NAS answer 0 for
 // every file, or one index for files that are not the same. Such an identity
 // is unknown, never "the same file", and the path is then all there is to go
-// by: hence also the one spelling of a path that comparisons use.
+// by (comparablePath, path.h).
 #pragma once
 
 #include <windows.h>
@@ -34,29 +34,6 @@ std::optional<FileIdentity> identityOf(const std::wstring& path);
 // identities known and equal, and, for two different names of the same
 // folder, a file with more than one name. False whenever that is unknown.
 bool sameFile(const std::wstring& first, const std::wstring& second);
-
-// The path made absolute as Windows reads it (the current folder and drive
-// filled in, "." and ".." resolved); the path as given if that fails.
-std::wstring fullPathOf(const std::wstring& path);
-
-// The path as comparablePath reads it, in the case it was given: the
-// "\\?\", "\\?\UNC\" and "\\.\" prefixes dropped, "/" read as "\", made
-// absolute, "." and ".." resolved.
-std::wstring absolutePath(const std::wstring& path);
-
-// A drive's administrative share on this computer ("\\localhost\d$\Jeux",
-// "\\127.0.0.1\d$", or under the computer's own name) read as the drive
-// itself ("d:\Jeux"): Windows reaches that folder through the network's
-// client, and names it as a network folder. Takes a path as absolutePath
-// gives it; any other path comes back as it is.
-std::wstring ownShareAsDrive(const std::wstring& path);
-
-// The one spelling of a local path that every spelling of it comes to: the
-// "\\?\", "\\?\UNC\" and "\\.\" prefixes dropped, "/" read as "\", made
-// absolute, "." and ".." resolved, a short 8.3 name made long, no trailing
-// backslash, upper case. Nothing is asked of the network: a subst drive or a
-// mapped letter and the UNC path behind it stay two spellings.
-std::wstring comparablePath(const std::wstring& path);
 
 namespace seams {
 // GetFileInformationByHandle, replaced by the tests to give the identities

@@ -1,29 +1,18 @@
-#include "versions/file_identity.h"
+#include "files/path.h"
 
-#include "unique.h"
+#include <windows.h>
 
 #include <algorithm>
-#include <string_view>
 
 namespace kestrune {
 
-namespace seams {
-GetFileInformationFunction getFileInformation = ::GetFileInformationByHandle;
-}
-
 namespace {
 
-// Where the file name starts: after the last separator.
+// Where the file name starts: after the last separator, or at the start.
 size_t nameStart(std::wstring_view path)
 {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring_view::npos ? 0 : slash + 1;
-}
-
-bool equalIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // "\\?\C:\..." and "\\.\C:\..." as "C:\...", "\\?\UNC\server\share" as
@@ -37,7 +26,7 @@ std::wstring withoutPrefix(std::wstring path)
         !spelled.starts_with(L"\\??\\"))
         return path;
     const std::wstring_view rest = spelled.substr(4);
-    if (rest.size() >= 4 && equalIgnoringCase(rest.substr(0, 4), L"UNC\\"))
+    if (rest.size() >= 4 && sameNameIgnoringCase(rest.substr(0, 4), L"UNC\\"))
         return L"\\\\" + std::wstring(rest.substr(4));
     if (rest.size() >= 2 && rest[1] == L':')
         return std::wstring(rest);
@@ -51,36 +40,33 @@ bool isDriveLetter(wchar_t c)
 
 }  // namespace
 
-std::optional<FileIdentity> identityOf(const std::wstring& path)
+std::wstring_view fileNameOf(std::wstring_view path)
 {
-    // FILE_FLAG_BACKUP_SEMANTICS: the only way to open a folder; for a file
-    // it changes nothing without the backup privilege.
-    const unique_hfile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!file || !seams::getFileInformation(file.get(), &info))
-        return std::nullopt;
-    if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)
-        return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                        info.nNumberOfLinks};
+    return path.substr(nameStart(path));
 }
 
-bool sameFile(const std::wstring& first, const std::wstring& second)
+std::wstring_view folderOf(std::wstring_view path)
 {
-    const std::optional<FileIdentity> identity = identityOf(first);
-    if (!identity || identity != identityOf(second))
-        return false;
-    if (identity->links > 1)
-        return true;
-    // One name only: two different names of one folder are then two files,
-    // and a volume that says otherwise gives no identities. In two folders
-    // it may be a second spelling of the same one (another drive letter).
-    const std::wstring a = comparablePath(first), b = comparablePath(second);
-    const size_t aName = nameStart(a), bName = nameStart(b);
-    return a == b || std::wstring_view(a).substr(0, aName) != std::wstring_view(b).substr(0, bName);
+    return path.substr(0, nameStart(path));
+}
+
+std::wstring ExtractFileDir(std::wstring_view fileName)
+{
+    const size_t last = fileName.find_last_of(L"\\:");
+    if (last == std::wstring_view::npos)
+        return {};
+    size_t length = last + 1;
+    // Drop the separator unless it follows a drive colon or another backslash.
+    if (length > 1 && fileName[last] == L'\\' && fileName[last - 1] != L'\\' &&
+        fileName[last - 1] != L':')
+        --length;
+    return std::wstring(fileName.substr(0, length));
+}
+
+bool sameNameIgnoringCase(std::wstring_view first, std::wstring_view second)
+{
+    return ::CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                                  static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::wstring fullPathOf(const std::wstring& path)
@@ -119,14 +105,14 @@ std::wstring ownShareAsDrive(const std::wstring& path)
         (spelled.size() > hostEnd + 3 && spelled[hostEnd + 3] != L'\\'))
         return path;
     const std::wstring_view host = spelled.substr(2, hostEnd - 2);
-    bool ours = equalIgnoringCase(host, L"localhost") || host == L"127.0.0.1";
+    bool ours = sameNameIgnoringCase(host, L"localhost") || host == L"127.0.0.1";
     // The computer's own names are asked for only now: most paths are no share.
     for (const COMPUTER_NAME_FORMAT format :
          {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
         wchar_t name[256];
         DWORD length = ARRAYSIZE(name);
         ours = ours || (::GetComputerNameExW(format, name, &length) &&
-                        equalIgnoringCase(host, std::wstring_view(name, length)));
+                        sameNameIgnoringCase(host, std::wstring_view(name, length)));
     }
     if (!ours)
         return path;
