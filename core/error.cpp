@@ -1,20 +1,17 @@
 #include "error.h"
 
+#include "strings.h"
 #include "texts.h"
 #include "unique.h"
 
 namespace kestrune {
 
 Error::Error(std::wstring message, std::source_location where)
-    : message_(std::move(message)), where_(where)
+    : message_(std::move(message)),
+      where_(where),
+      utf8_(toUtf8(message_) + " [" + where_.file_name() + ":" + toUtf8(toDecimal(where_.line())) +
+            "]")
 {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, message_.data(),
-                                           static_cast<int>(message_.size()), nullptr, 0, nullptr,
-                                           nullptr);
-    utf8_.resize(size);
-    ::WideCharToMultiByte(CP_UTF8, 0, message_.data(), static_cast<int>(message_.size()),
-                          utf8_.data(), size, nullptr, nullptr);
-    utf8_ += " [" + std::string(where_.file_name()) + ":" + std::to_string(where_.line()) + "]";
 }
 
 std::wstring systemErrorText(DWORD code)

@@ -92,27 +92,30 @@ using unique_hhook = unique_any<detail::null_traits<HHOOK, detail::unhook>>;
 // GetDC(nullptr): the screen's device context, given back with ReleaseDC.
 using unique_screen_dc = unique_any<detail::null_traits<HDC, detail::release_screen_dc>>;
 
-// An SRW lock held, exclusive or shared, until the end of the scope.
-class srw_exclusive_hold {
+namespace detail {
+struct srw_exclusive {
+    static void acquire(SRWLOCK& lock) noexcept { ::AcquireSRWLockExclusive(&lock); }
+    static void release(SRWLOCK& lock) noexcept { ::ReleaseSRWLockExclusive(&lock); }
+};
+struct srw_shared {
+    static void acquire(SRWLOCK& lock) noexcept { ::AcquireSRWLockShared(&lock); }
+    static void release(SRWLOCK& lock) noexcept { ::ReleaseSRWLockShared(&lock); }
+};
+}  // namespace detail
+
+// An SRW lock held until the end of the scope.
+template <typename Mode>
+class srw_hold {
 public:
-    explicit srw_exclusive_hold(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    srw_exclusive_hold(const srw_exclusive_hold&) = delete;
-    srw_exclusive_hold& operator=(const srw_exclusive_hold&) = delete;
-    ~srw_exclusive_hold() { ::ReleaseSRWLockExclusive(&lock_); }
+    explicit srw_hold(SRWLOCK& lock) noexcept : lock_(lock) { Mode::acquire(lock_); }
+    srw_hold(const srw_hold&) = delete;
+    srw_hold& operator=(const srw_hold&) = delete;
+    ~srw_hold() { Mode::release(lock_); }
 
 private:
     SRWLOCK& lock_;
 };
-
-class srw_shared_hold {
-public:
-    explicit srw_shared_hold(SRWLOCK& lock) noexcept : lock_(lock) { ::AcquireSRWLockShared(&lock_); }
-    srw_shared_hold(const srw_shared_hold&) = delete;
-    srw_shared_hold& operator=(const srw_shared_hold&) = delete;
-    ~srw_shared_hold() { ::ReleaseSRWLockShared(&lock_); }
-
-private:
-    SRWLOCK& lock_;
-};
+using srw_exclusive_hold = srw_hold<detail::srw_exclusive>;
+using srw_shared_hold = srw_hold<detail::srw_shared>;
 
 }  // namespace kestrune

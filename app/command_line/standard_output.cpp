@@ -1,5 +1,7 @@
 #include "command_line/standard_output.h"
 
+#include "strings.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -22,21 +24,6 @@ void writeToConsole(HANDLE console, std::wstring_view text)
             return;
         text.remove_prefix(written);
     }
-}
-
-std::string toUtf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                              bytes.data(), size, nullptr, nullptr) != size)
-        return {};
-    return bytes;
 }
 
 void writeToFile(HANDLE file, std::string_view bytes)

@@ -14,9 +14,14 @@ namespace kestrune {
 
 namespace seams {
 DWORD folderLockWaitMs = kOtherSwitchWaitMs;
+void (*afterLockMakeRefused)() = [] {};
 }
 
 namespace {
+
+// How often the lock is made again after it vanished between our make and
+// our open, each time because another switch of the folder ended.
+constexpr int kLockMakeAttempts = 100;
 
 std::wstring hex(unsigned long long value)
 {
@@ -140,14 +145,27 @@ FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedA
 {
     const std::wstring name = folderLockName(folder);
     EveryoneMayWait security;
-    // Made here, it is ours at once: no other switch of the folder is under
-    // way, and the wait is a call to the system saved on every switch.
-    mutex_.reset(::CreateMutexW(security.attributes(), TRUE, name.c_str()));
-    if (mutex_ && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        return;
-    if (!mutex_ && ::GetLastError() == ERROR_ACCESS_DENIED)
-        // Made by someone who lets us wait on it, not change it.
+    // Another switch's lock refuses our make (it lets us wait on it, not
+    // change it); that switch may end and close it before our open, and the
+    // open finds nothing: the lock is free, ours to make again. Each round
+    // means that another switch of the folder ended; a folder switched
+    // without a pause from elsewhere is in use, as with a lock held too long.
+    for (int attempt = 0;; ++attempt) {
+        // Made here, it is ours at once: no other switch of the folder is
+        // under way, and the wait is a call to the system saved on every
+        // switch.
+        mutex_.reset(::CreateMutexW(security.attributes(), TRUE, name.c_str()));
+        if (mutex_ && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
+        if (mutex_ || ::GetLastError() != ERROR_ACCESS_DENIED)
+            break;
+        seams::afterLockMakeRefused();
         mutex_.reset(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        if (mutex_ || ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            break;
+        if (attempt == kLockMakeAttempts)
+            throwInUse(reportedAs);
+    }
     if (!mutex_) {
         const DWORD error = ::GetLastError();
         // A lock we may not even wait for is kept by someone else all the

@@ -43,6 +43,9 @@ namespace seams {
 // How long a switch waits for another one of the same folder:
 // kOtherSwitchWaitMs (switch_waits.h), shortened by the tests.
 extern DWORD folderLockWaitMs;
+// Called between a make of the lock refused (another switch has it) and its
+// open: the tests end that switch there.
+extern void (*afterLockMakeRefused)();
 }  // namespace seams
 
 }  // namespace kestrune

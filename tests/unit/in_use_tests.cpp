@@ -62,6 +62,7 @@ protected:
         GameFolder.clear();
         seams::betweenRenames = [] {};
         seams::folderLockWaitMs = kOtherSwitchWaitMs;
+        seams::afterLockMakeRefused = [] {};
     }
     void startWith(const std::optional<std::vector<std::byte>>& client,
                    const std::vector<std::byte>& server)
@@ -224,6 +225,23 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
             EXPECT_EQ(game.contents(), before);
         }
     }
+}
+
+// Another switch's lock refuses our make: we may only wait on it. Should
+// that switch end, and its lock vanish, before our open, the lock is free:
+// made again and taken, never a failure ("File not found").
+std::optional<FolderLock>* lockOfTheOtherSwitch = nullptr;
+TEST_F(InUseTest, LockThatVanishesBeforeItsOpenIsMadeAgain)
+{
+    startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+    std::optional<FolderLock> other(std::in_place, game.path(), game / L"ET.exe");
+    lockOfTheOtherSwitch = &other;
+    seams::afterLockMakeRefused = [] { lockOfTheOtherSwitch->reset(); };
+    const Failure failure = install(false);
+    seams::afterLockMakeRefused = [] {};
+    EXPECT_FALSE(other) << "the other switch's lock refused the make";
+    EXPECT_EQ(failure.text, L"(no failure)");
+    expectVersionB();
 }
 
 // Hears what a switch waits for, on the switch's thread, as the window does.
