@@ -3,6 +3,7 @@
 #include "error.h"
 #include "texts.h"
 #include "unique.h"
+#include "window_class.h"
 
 #include <algorithm>
 #include <vector>
@@ -64,16 +65,17 @@ DWORD WINAPI listen(void* parameter)
 {
     auto& start = *static_cast<ListenerStart*>(parameter);
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = listenerProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kListenerClass;
-    ::RegisterClassExW(&windowClass);
-    // Top-level and never shown: Windows tells such windows of the session's
-    // end too, which it does not tell message-only ones.
-    const HWND window = ::CreateWindowExW(0, kListenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                          nullptr, instance, nullptr);
+    HWND window = nullptr;
+    try {
+        registerWindowClass(instance, kListenerClass, listenerProcedure);
+        // Top-level and never shown: Windows tells such windows of the
+        // session's end too, which it does not tell message-only ones.
+        window = ::CreateWindowExW(0, kListenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   instance, nullptr);
+    } catch (const Error&) {
+        // Without its class, as without its window: no listener, and the
+        // run goes on without it.
+    }
     start.window = window;
     ::SetEvent(start.ready.get());  // start is gone from here on
     if (!window)

@@ -12,6 +12,7 @@
 #include "window/monitor_dpi.h"
 #include "window/switch_thread.h"
 #include "window/window_procedure.h"
+#include "window_class.h"
 
 namespace kestrune {
 
@@ -115,23 +116,13 @@ unique_hfont createFormFont(UINT dpi)
     return font;
 }
 
-void registerWindowClass(HINSTANCE instance, WNDPROC windowProc)
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&windowClass);
-}
-
 }  // namespace
 
 TForm1::TForm1(TApplication& application) : application_(application)
 {
-    registerWindowClass(application.instance(), windowProcedure<TForm1>);
+    registerWindowClass(application.instance(), kWindowClass, windowProcedure<TForm1>,
+                        {.cursor = ::LoadCursorW(nullptr, IDC_ARROW),
+                         .background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
     // Laid out for the monitor in the middle of the screen, where the window
     // opens and where the application's window already is.
     const UINT dpi = dpiOfWindow(application.handle());
@@ -395,23 +386,14 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_NCCREATE:
-        // Known from here on, before CreateWindowExW returns: the messages of
-        // the window's creation are handled with it.
-        window_ = window;
-        scaleNonClientArea(window);
+        onNcCreate(window);
         break;
     case WM_NCDESTROY:
-        window_ = nullptr;
+        onNcDestroy();
         break;
     case WM_CLOSE:
-        // While a switch runs: it stops if it has changed nothing yet, and
-        // the window closes then without a word; else the window closes once
-        // the switch has ended and its box is dismissed.
-        if (switchWaits_) {
-            closeAsked_ = true;
-            switchWaits_->cancel();
+        if (onClose())
             return 0;
-        }
         break;
     case WM_QUERYENDSESSION:
         return onQueryEndSession();
@@ -419,42 +401,23 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         onEndSession(wParam);
         return 0;
     case WM_SETCURSOR:
-        if (switchWaits_) {
-            ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+        if (onSetCursor())
             return TRUE;
-        }
         break;
     case kAwaitedChanged:
         onAwaitedChanged();
         return 0;
     case WM_TIMER:
-        if (wParam == kAwaitedTimer) {
-            showAwaited();
+        if (onTimer(wParam))
             return 0;
-        }
         break;
     case WM_COMMAND:
-        if (lParam)
-            onCommand(reinterpret_cast<HWND>(lParam));
-        else if (LOWORD(wParam) == IDOK)
-            onCommand(::GetFocus());  // Enter, on whichever button has the focus
+        onCommand(wParam, lParam);
         return 0;
     case WM_CTLCOLORSTATIC:
-        ::SetTextColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_WINDOWTEXT));
-        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        return onColorStatic(reinterpret_cast<HDC>(wParam));
     case kLookAtFolder:
-        ::UpdateWindow(window_);  // painted first: the look may read 2 MB
-        showInstalledVersion();
-        try {
-            toolTip_.emplace(window_, std::initializer_list<HWND>{Button2, Button3, Button1},
-                             font_.get());
-        } catch (const Error&) {
-            // Without COMCTL32's tool tips the window works as before; a box
-            // at every start would say less than the missing tip.
-            return 0;
-        }
-        showGameFolder();
+        onLookAtFolder();
         return 0;
     case WM_ACTIVATE:
         onActivate(wParam);
@@ -470,6 +433,28 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Known from here on, before CreateWindowExW returns: the messages of the
+// window's creation are handled with it.
+void TForm1::onNcCreate(HWND window)
+{
+    window_ = window;
+    scaleNonClientArea(window);
+}
+
+void TForm1::onNcDestroy() { window_ = nullptr; }
+
+// While a switch runs: it stops if it has changed nothing yet, and the window
+// closes then without a word; else the window closes once the switch has
+// ended and its box is dismissed.
+bool TForm1::onClose()
+{
+    if (!switchWaits_)
+        return false;
+    closeAsked_ = true;
+    switchWaits_->cancel();
+    return true;
 }
 
 // A logoff or a restart while the switch has changed nothing yet cancels it
@@ -488,7 +473,32 @@ LRESULT TForm1::onQueryEndSession()
 // process as soon as this returns.
 void TForm1::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
 
-void TForm1::onCommand(HWND control)
+// The working-in-background arrow while a switch runs, as beginSwitch set it.
+bool TForm1::onSetCursor()
+{
+    if (!switchWaits_)
+        return false;
+    ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+    return true;
+}
+
+bool TForm1::onTimer(UINT_PTR id)
+{
+    if (id != kAwaitedTimer)
+        return false;
+    showAwaited();
+    return true;
+}
+
+void TForm1::onCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam)
+        onClick(reinterpret_cast<HWND>(lParam));
+    else if (LOWORD(wParam) == IDOK)
+        onClick(::GetFocus());  // Enter, on whichever button has the focus
+}
+
+void TForm1::onClick(HWND control)
 {
     // A click that comes through while the switch runs (its buttons are
     // disabled, but a message can still be sent) waits for nothing.
@@ -509,6 +519,32 @@ void TForm1::onCommand(HWND control)
             return;
         }
     }
+}
+
+// The labels: the window's text on the button face, as the window's own
+// background.
+LRESULT TForm1::onColorStatic(HDC dc)
+{
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// Once the window is up (kLookAtFolder): the version the folder holds, and
+// the folder in the buttons' tool tip.
+void TForm1::onLookAtFolder()
+{
+    ::UpdateWindow(window_);  // painted first: the look may read 2 MB
+    showInstalledVersion();
+    try {
+        toolTip_.emplace(window_, std::initializer_list<HWND>{Button2, Button3, Button1},
+                         font_.get());
+    } catch (const Error&) {
+        // Without COMCTL32's tool tips the window works as before; a box at
+        // every start would say less than the missing tip.
+        return;
+    }
+    showGameFolder();
 }
 
 // The focus goes back to the button that had it when the window is

@@ -71,10 +71,21 @@ private:
     void showInstalledVersion();
     // The folder a click writes into, in the buttons' tool tip.
     void showGameFolder();
-    void onCommand(HWND control);
-    void onActivate(WPARAM wParam);
+    // The window's messages, one handler each; those that return bool say
+    // whether they handled it (true) or left it to DefWindowProcW (false).
+    void onNcCreate(HWND window);
+    void onNcDestroy();
+    bool onClose();
     LRESULT onQueryEndSession();
     void onEndSession(WPARAM ending);
+    bool onSetCursor();
+    bool onTimer(UINT_PTR id);
+    // A click, or Enter on the button that has the focus.
+    void onCommand(WPARAM wParam, LPARAM lParam);
+    void onClick(HWND control);
+    LRESULT onColorStatic(HDC dc);
+    void onLookAtFolder();
+    void onActivate(WPARAM wParam);
     // The window while a switch runs beside it (waits), and after it.
     void beginSwitch(SwitchWaits& waits);
     void endSwitch(bool windowStays);

@@ -1,10 +1,12 @@
 #include "window/application.h"
 
+#include "error.h"
 #include "files/path.h"
 #include "process/module_file_name.h"
 #include "session_end.h"
 #include "texts.h"
 #include "window/window_procedure.h"
+#include "window_class.h"
 
 #include <vector>
 
@@ -60,14 +62,13 @@ TApplication::TApplication(HINSTANCE instance)
       title_(titleFromExecutableName(moduleFileName())),
       icon_(::LoadIconW(instance, L"MAINICON"))
 {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProcedure<TApplication>;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = icon_;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&windowClass);
+    try {
+        registerWindowClass(instance, kWindowClass, windowProcedure<TApplication>,
+                            {.icon = icon_, .cursor = ::LoadCursorW(nullptr, IDC_ARROW)});
+    } catch (const Error&) {
+        // As without the window itself, which then cannot be made: the run
+        // goes on, its boxes and its main window owned by nobody.
+    }
 
     // Zero size, so nothing of it is seen but its taskbar button, which shows
     // the title and the icon; it owns the main window, which gets none.
@@ -84,9 +85,7 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
 {
     switch (message) {
     case WM_CLOSE:
-        // Closing from the taskbar closes the main window, which ends the run.
-        if (mainWindow_)
-            ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
+        onClose();
         return 0;
     case WM_QUERYENDSESSION:
         return onQueryEndSession(wParam, lParam);
@@ -94,13 +93,17 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
         onEndSession(wParam);
         return 0;
     case WM_ACTIVATE:
-        // A click on the taskbar button activates us: hand over to the main
-        // window, unless a modal box has it disabled.
-        if (LOWORD(wParam) != WA_INACTIVE && mainWindow_ && ::IsWindowEnabled(mainWindow_))
-            ::SetActiveWindow(mainWindow_);
+        onActivate(wParam);
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Closing from the taskbar closes the main window, which ends the run.
+void TApplication::onClose()
+{
+    if (mainWindow_)
+        ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
 }
 
 // The main window answers for the run when there is one, as it does for a
@@ -116,6 +119,14 @@ LRESULT TApplication::onQueryEndSession(WPARAM wParam, LPARAM lParam)
 }
 
 void TApplication::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
+
+// A click on the taskbar button activates us: hand over to the main window,
+// unless a modal box has it disabled.
+void TApplication::onActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) != WA_INACTIVE && mainWindow_ && ::IsWindowEnabled(mainWindow_))
+        ::SetActiveWindow(mainWindow_);
+}
 
 int TApplication::modalBox(const std::wstring& text, UINT flags)
 {

@@ -42,9 +42,12 @@ public:
 
 private:
     int modalBox(const std::wstring& text, UINT flags);
+    // The window's messages, one handler each.
+    void onClose();
     // The session's end (session_end.h).
     LRESULT onQueryEndSession(WPARAM wParam, LPARAM lParam);
     void onEndSession(WPARAM ending);
+    void onActivate(WPARAM wParam);
 
     HINSTANCE instance_;
     std::wstring title_;
