@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The 32-bit tests: the shipped release, build/release/kestrune.exe as
 # scripts/release.sh made it, driven by the i686 gui_tests.exe, and every
-# i686 core test, the kill test included, all under Debian's 32-bit Wine in
+# i686 unit test, the kill test included, all under Debian's 32-bit Wine in
 # the emulated userland of i386-userland.sh. One process per test, each
 # bounded in time, as CTest runs the 64-bit ones. They run at the priority
 # the script was given: how much to yield to a busy machine is for whoever
@@ -30,7 +30,7 @@ if [ -n "$reason" ]; then
   exit 0
 fi
 [ -f "$RELEASE_EXE" ] || { echo "No release to test: run scripts/release.sh (--test-build without the game) first" >&2; exit 1; }
-for program in core_tests gui_tests; do
+for program in unit_tests gui_tests; do
   [ -f "$TESTS/$program.exe" ] || { echo "No $TESTS/$program.exe: build i686 with the tests" >&2; exit 1; }
 done
 
@@ -135,9 +135,9 @@ run_each() {
 }
 
 started=$SECONDS
-run_each core "$IN_RUN/tests/core_tests.exe"
+run_each unit "$IN_RUN/tests/unit_tests.exe"
 run_each gui "${GUI[@]}"
 
-echo "$LABEL: ${COUNT[core]:-0} core and ${COUNT[gui]:-0} GUI tests: $PASSED passed, $FAILED failed," \
+echo "$LABEL: ${COUNT[unit]:-0} unit and ${COUNT[gui]:-0} GUI tests: $PASSED passed, $FAILED failed," \
   "$SKIPPED skipped, $((SECONDS - started)) s" | tee "$SUMMARY"
 [ "$FAILED" -eq 0 ]

@@ -1,18 +1,13 @@
-// The command line: what is accepted, the folder it names, and quoting that
-// survives Windows' own splitting of a command line.
-#include "administrator/offer_parameters.h"
+// The command line: the forms accepted, in any case and with /S before or
+// after the action, and every other form refused, /S anywhere sending the
+// refusal to the standard error.
 #include "command_line/command_line.h"
-#include "command_line/given_folder.h"
-#include "command_line/standard_output.h"
-#include "exit_code.h"
 #include "support.h"
-#include "texts.h"
-#include "wait_bounds.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <utility>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrune::test {
@@ -119,117 +114,6 @@ TEST(CommandLineTest, RejectedForms)
         const CommandLine command = parse(c.arguments);
         EXPECT_EQ(command.mode, CommandLine::Mode::Invalid) << narrow(shown);
         EXPECT_EQ(command.silent, c.silent) << narrow(shown);
-    }
-}
-
-// A folder given is taken as the program then uses it, and only when it
-// holds the game; the path of one of the game's files names its folder.
-TEST(CommandLineTest, GivenFolderMustHoldTheGame)
-{
-    const ScratchDir game(L"kestrune-donne");
-    writeFile(game / L"ET.exe", filler(10, 0xC1));
-    const ScratchDir server(L"kestrune-serveur");
-    writeFile(server / L"ETDED.exe", filler(10, 0x5E));
-    // A folder named as the client is no client.
-    const ScratchDir other(L"kestrune-autre");
-    ASSERT_TRUE(::CreateDirectoryW((other / L"ET.exe").c_str(), nullptr));
-    std::wstring slashes = game.path();
-    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
-    const size_t lastSeparator = game.path().find_last_of(L'\\');
-    const std::wstring name = game.path().substr(lastSeparator + 1);
-
-    struct Case {
-        std::wstring argument;
-        std::wstring folder;  // as the program uses it
-        bool refused;
-    };
-    const Case cases[] = {
-        {game.path(), game.path(), false},
-        {game.path() + L"\\", game.path(), false},
-        {slashes + L"/", game.path(), false},
-        {game / L"." + L"\\..\\" + name, game.path(), false},
-        {game / L"ET.exe", game.path(), false},
-        {game / L"ET.exe\\", game.path(), false},
-        {server.path(), server.path(), false},
-        {server / L"etded.EXE", server.path(), false},
-        {other.path(), other.path(), true},
-        {other / L"ET.exe", other / L"ET.exe", true},
-        {game / L"ETDED.exe", game / L"ETDED.exe", true},  // no such file here
-        {game / L"ET.exe\\ET.exe", game / L"ET.exe\\ET.exe", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.argument));
-        if (c.refused) {
-            EXPECT_EQ(failureOf([&] { givenGameFolder(c.argument); }),
-                      texts::notGameFolder(c.folder));
-        } else {
-            EXPECT_EQ(givenGameFolder(c.argument), c.folder);
-        }
-    }
-}
-
-// A box's line breaks are bare carriage returns; a script reads lines.
-TEST(StandardOutputTest, BoxTextBecomesLines)
-{
-    const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"A", L"A\r\n"},
-        {L"", L"\r\n"},
-        {L"un\rdeux", L"un\r\ndeux\r\n"},
-        {L"un\r\rdeux", L"un\r\n\r\ndeux\r\n"},
-        {L"un\r\ndeux", L"un\r\ndeux\r\n"},  // already a line break
-        {L"fin\r", L"fin\r\n"},
-        {L"fin\r\n", L"fin\r\n"},
-        {L"\r\r\n\r", L"\r\n\r\n\r\n"},
-    };
-    for (const auto& [box, lines] : cases)
-        EXPECT_EQ(asLines(box), lines) << narrow(box);
-}
-
-// The folder goes through the real C runtime's splitting, as it does from
-// the offer to the elevated copy.
-TEST(CommandLineTest, QuotedFolderIsReadBackExactly)
-{
-    std::wstring longFolder = L"C:\\Jeux";
-    while (longFolder.size() < 300)
-        longFolder += L"\\dossier très long";
-    const std::wstring folders[] = {
-        L"C:\\",
-        L"D:\\Jeux\\ET\\",
-        L"D:\\Jeux\\\\",
-        L"C:\\Program Files\\Wolfenstein - Enemy Territory",
-        L"C:\\Jeux vidéo\\Ω 日本",
-        L"\\\\serveur\\partage\\ET",
-        longFolder,
-    };
-    for (const std::wstring& folder : folders) {
-        SCOPED_TRACE(narrow(folder));
-        const RunResult run = runAndCapture(L"\"" + moduleDir() + L"\\print_args.exe\" " +
-                                            offerParameters(false, folder));
-        // Text-mode stdout: each line ends in CR LF.
-        EXPECT_EQ(run.output, "/B\r\n" + narrow(folder) + "\r\n/offre\r\n");
-        // and the program takes it back as given
-        const std::vector<const wchar_t*> arguments = {L"/B", folder.c_str(), L"/offre"};
-        EXPECT_EQ(parseCommandLine(arguments).folder, folder);
-    }
-}
-
-// terminate or abort, in a windowed program: no box waits for a click (the C
-// runtime's abort would show one), and the exit code is none of the answers
-// 0 to 6, nor abort's own 3, which reads as "not configured".
-TEST(InternalFailureTest, EndsAtOnceWithItsOwnCode)
-{
-    for (const wchar_t* how : {L"terminate", L"abort", L"noexcept"}) {
-        SCOPED_TRACE(narrow(how));
-        const unique_handle process = startProcess(
-            L"\"" + moduleDir() + L"\\internal_failure_probe.exe\" " + how, nullptr, nullptr);
-        const bool ended = ::WaitForSingleObject(process.get(), bounds::kStepMs) == WAIT_OBJECT_0;
-        if (!ended)
-            ::TerminateProcess(process.get(), 1);
-        ASSERT_TRUE(ended) << "waits for somebody";
-        DWORD code = 0;
-        ASSERT_TRUE(::GetExitCodeProcess(process.get(), &code));
-        EXPECT_EQ(code, exit_code::kInternalFailure);
-        EXPECT_GT(code, 6u);
     }
 }
 

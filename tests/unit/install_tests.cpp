@@ -1,47 +1,39 @@
+// The switch of a folder as a whole: the chosen version's pair written, all
+// or nothing (a running game, a failed backup of the server, a full disk on
+// the server's file or a server taken between the renames leave the folder
+// as it was, or as the text says, with the exit code a script acts on), a
+// file that already holds the version left as it is, a drive root and a
+// folder gone; and the installation ended by force at any moment.
 #include "error.h"
+#include "exit_code.h"
 #include "files/path.h"
 #include "folder/game_folder.h"
 #include "support.h"
 #include "switch/backup.h"
 #include "switch/install.h"
-#include "switch/refused_file.h"
-#include "switch/temporary_file.h"
 #include "texts.h"
 #include "unique.h"
+#include "unit/fake_boxes.h"
 #include "unit/fake_prompts.h"
+#include "unit/switch_fixture.h"
 #include "versions/payload.h"
+#include "wait_bounds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace kestrune::test {
 namespace {
-
-class InstallTest : public ::testing::Test {
-protected:
-    ScratchDir game{L"kestrune-game"};
-    FakePrompts prompts;
-    const std::vector<std::byte> oldClient = filler(10000, 0xC1);
-    const std::vector<std::byte> oldServer = filler(20000, 0x5E);
-
-    void SetUp() override
-    {
-        deleteSettings();
-        GameFolder = game.path();
-        writeFile(game / L"ET.exe", oldClient);
-        writeFile(game / L"ETDED.exe", oldServer);
-    }
-    void TearDown() override
-    {
-        deleteSettings();
-        GameFolder.clear();
-    }
-};
 
 TEST_F(InstallTest, WritesBothExecutablesOfTheChosenVersion)
 {
@@ -76,23 +68,6 @@ TEST_F(InstallTest, WritesBothExecutablesOfTheChosenVersion)
     EXPECT_EQ(prompts.dialogs, 0);
 }
 
-TEST_F(InstallTest, WithoutAFolderAsksForOneAndInstallsNothing)
-{
-    GameFolder.clear();
-    // Cancelled, then confirmed: neither installs anything.
-    prompts.answers = {std::nullopt, game / L"ET.exe"};
-    for (const wchar_t* expectedFolder : {L"", game.path().c_str()}) {
-        prompts.messages.clear();
-        firstStartThenInstall(false, prompts);
-        EXPECT_EQ(prompts.messages,
-                  (std::vector<std::wstring>{texts::kNotConfigured, texts::kChooseGameExe}));
-        EXPECT_EQ(GameFolder, expectedFolder);
-        EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
-    }
-    EXPECT_EQ(prompts.dialogs, 2);
-}
-
 TEST_F(InstallTest, RunningGameStopsBeforeAnythingIsWritten)
 {
     {
@@ -104,83 +79,6 @@ TEST_F(InstallTest, RunningGameStopsBeforeAnythingIsWritten)
     EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
     EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
     EXPECT_TRUE(prompts.messages.empty());
-}
-
-using Files = std::map<std::wstring, std::vector<std::byte>>;
-
-// Who keeps a file of the pair from being replaced, as a player meets it.
-enum class Hold { RunningProgram, OpenHandle, ReadOnly };
-
-Failure failureOfInstalling(bool isVersionA, FakePrompts& prompts)
-{
-    return failureAndKindOf([&] { installVersion(isVersionA, GameFolder, prompts); });
-}
-
-// Both files are looked at before either is written: whichever of them
-// cannot be replaced, the switch fails with the folder as it was (no new
-// client, no backup), and the failure says the file is in use (a running
-// program at once, a hold once about 5 s of pauses are over) or read-only,
-// never that the folder wants an administrator.
-TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
-{
-    struct Case {
-        const char* what;
-        const wchar_t* file;
-        Hold hold;
-        DWORD systemError;
-    };
-    const Case cases[] = {
-        {"local server running", L"ETDED.exe", Hold::RunningProgram, ERROR_SHARING_VIOLATION},
-        {"game running", L"ET.exe", Hold::RunningProgram, ERROR_SHARING_VIOLATION},
-        {"server held open", L"ETDED.exe", Hold::OpenHandle, ERROR_SHARING_VIOLATION},
-        {"client held open", L"ET.exe", Hold::OpenHandle, ERROR_SHARING_VIOLATION},
-        {"server read-only", L"ETDED.exe", Hold::ReadOnly, ERROR_ACCESS_DENIED},
-    };
-    // A hold that never ends: its pauses are counted, not slept.
-    const CountedPauses pauses;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const std::wstring& name : game.entries())
-            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        // Neither file is one the program carries: a switch that went
-        // through would keep both as backups.
-        writeFile(game / L"ET.exe", oldClient);
-        writeFile(game / L"ETDED.exe", oldServer);
-        if (c.hold == Hold::RunningProgram)
-            writeFile(game / c.file, programBytes());
-        const Files before = game.contents();
-        Failure failure;
-        {
-            std::optional<RunningImage> running;
-            std::optional<FileHolder> holder;
-            switch (c.hold) {
-            case Hold::RunningProgram:
-                running.emplace(game / c.file);
-                break;
-            case Hold::OpenHandle:
-                holder.emplace(game / c.file);
-                break;
-            case Hold::ReadOnly:
-                ASSERT_TRUE(::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_READONLY));
-                break;
-            }
-            CountedPauses::count = 0;
-            CountedPauses::total = 0;
-            failure = failureOfInstalling(false, prompts);
-        }
-        ::SetFileAttributesW((game / c.file).c_str(), FILE_ATTRIBUTE_NORMAL);
-        EXPECT_EQ(failure.text, texts::cannotCreateFile(game / c.file, systemErrorText(c.systemError)));
-        EXPECT_FALSE(failure.accessDenied) << "an administrator would meet the same refusal";
-        EXPECT_EQ(failure.inUse, c.hold != Hold::ReadOnly);
-        if (c.hold == Hold::OpenHandle) {
-            EXPECT_GE(CountedPauses::total, 4500u) << "about 5 s of pauses before giving up";
-            EXPECT_LE(CountedPauses::total, 6000u);
-        } else {
-            EXPECT_EQ(CountedPauses::count, 0) << "told at once, without the pauses";
-        }
-        EXPECT_EQ(game.contents(), before);
-        EXPECT_TRUE(prompts.messages.empty());
-    }
 }
 
 // A program that takes the server between the look and its replacement: the
@@ -229,69 +127,6 @@ TEST_F(InstallTest, FailedBackupOfTheServerLeavesTheFolderAsItWas)
                                                         systemErrorText(ERROR_SHARING_VIOLATION)));
         EXPECT_EQ(game.contents(), before);
         EXPECT_TRUE(prompts.messages.empty());
-    }
-}
-
-// A share that makes a hard link and loses the answer: the link is there, and
-// reported failed.
-BOOL WINAPI linkThenReportFailure(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security)
-{
-    if (!::CreateHardLinkW(link, existing, security))
-        return FALSE;
-    ::SetLastError(ERROR_UNEXP_NET_ERR);
-    return FALSE;
-}
-
-// A hard link made but reported failed is the backup: no copy follows it,
-// and the folder holds the pair and exactly the backups the message names.
-TEST_F(InstallTest, HardLinkReportedFailedAfterItWasMadeIsTheBackup)
-{
-    seams::createHardLink = linkThenReportFailure;
-    const Failure failure = failureOfInstalling(false, prompts);
-    seams::createHardLink = ::CreateHardLinkW;
-
-    EXPECT_EQ(failure.text, L"(no failure)");
-    EXPECT_EQ(prompts.messages,
-              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
-                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
-    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
-                                      {L"ET.exe.bak", oldClient},
-                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
-                                      {L"ETDED.exe.bak", oldServer}}));
-}
-
-// A scanner, a preview or a sync agent holding a file for a moment does not
-// fail the switch: the look tries again, and the hold ends at the first retry.
-HANDLE briefHold = INVALID_HANDLE_VALUE;
-int retries = 0;
-void releaseTheHold(DWORD)
-{
-    ++retries;
-    ::CloseHandle(std::exchange(briefHold, INVALID_HANDLE_VALUE));
-}
-
-TEST_F(InstallTest, FileHeldForAMomentIsWaitedFor)
-{
-    for (const wchar_t* file : {L"ET.exe", L"ETDED.exe"}) {
-        SCOPED_TRACE(narrow(file));
-        for (const std::wstring& name : game.entries())
-            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        writeFile(game / L"ET.exe", oldClient);
-        writeFile(game / L"ETDED.exe", oldServer);
-        retries = 0;
-        briefHold = ::CreateFileW((game / file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
-        ASSERT_NE(briefHold, INVALID_HANDLE_VALUE);
-        const seams::WaitBeforeRetryFunction pause =
-            std::exchange(seams::waitBeforeRetry, releaseTheHold);
-        const Failure failure = failureOfInstalling(true, prompts);
-        seams::waitBeforeRetry = pause;
-        if (briefHold != INVALID_HANDLE_VALUE)
-            ::CloseHandle(std::exchange(briefHold, INVALID_HANDLE_VALUE));
-        EXPECT_EQ(failure.text, L"(no failure)");
-        EXPECT_EQ(retries, 1);
-        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
     }
 }
 
@@ -394,6 +229,451 @@ TEST_F(InstallTest, InstalledStandInsRunAndNameTheirRelease)
     }
 }
 #endif
+
+// Between the two renames another program takes the server (the put-back
+// then goes through) or the server and the new client (it cannot): the
+// folder ends as it was, or as the text says, with the exit code a script
+// acts on. The server's rename is tried once, and nothing waits between the
+// two renames: only the client's put-back may. Until its rename the server's
+// new file, written before the client's, is shared with no other program.
+TEST_F(InUseTest, ServerTakenBetweenTheRenames)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::byte>> client;  // nothing: no client at all
+        bool olderBackup;  // ET.exe.bak already keeps the client's bytes
+        bool unknownServer;
+        bool clientTaken;
+        DWORD exitCode;
+        const wchar_t* kept;  // named after the warning
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const std::vector<std::byte> serverA = payloadBytes(L"ETDED_A");
+    const Case cases[] = {
+        {"the other version's client, put back", clientA, false, false, false, exit_code::kInUse, L""},
+        {"an unknown client, put back", oldClient, false, false, false, exit_code::kInUse, L""},
+        {"an unknown client kept before, put back", oldClient, true, false, false,
+         exit_code::kInUse, L""},
+        {"no client, put back", std::nullopt, false, false, false, exit_code::kInUse, L""},
+        {"an unknown pair, put back", oldClient, false, true, false, exit_code::kInUse, L""},
+        {"the other version's client, left", clientA, false, false, true, exit_code::kHalfSwitch, L""},
+        {"an unknown client, left", oldClient, false, false, true, exit_code::kHalfSwitch,
+         L"ET.exe.bak"},
+        {"no client, left", std::nullopt, false, false, true, exit_code::kHalfSwitch, L""},
+    };
+    const CountedPauses pauses;
+    seams::betweenRenames = takeBetweenRenames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordedRenames renames;
+        startWith(c.client, c.unknownServer ? oldServer : serverA);
+        if (c.olderBackup)
+            writeFile(game / L"ET.exe.bak", oldClient);
+        Files expected = game.contents();
+        takesClientToo = c.clientTaken;
+
+        FakeBoxes boxes;
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
+        ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
+        if (takenClient != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(takenClient, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(newServerOpened.rfind("file_holder failed: error 32", 0), 0u) << newServerOpened;
+        EXPECT_EQ(RecordedRenames::onto(L"ETDED.exe"), 1) << "the server's rename is tried once";
+        if (!c.clientTaken) {
+            EXPECT_EQ(CountedPauses::count, pausesBeforeServer)
+                << "a pause once the client had changed";
+        }
+        EXPECT_TRUE(boxes.messages.empty());
+        const std::wstring serverFailure =
+            texts::cannotCreateFile(game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+        std::wstring text = serverFailure;
+        if (c.clientTaken) {
+            text += L".\r\rAttention : ET.exe et ETDED.exe ne sont plus de la même version. "
+                    L"Relancez la version voulue quand le fichier sera libre.";
+            if (*c.kept)
+                text += std::wstring(L"\r\rAncien fichier conservé : ") + c.kept;
+            // What the text says: the new client, the old server, the
+            // player's own client where it names it.
+            expected.erase(L"ET.exe");
+            if (c.client && *c.kept)
+                expected[c.kept] = *c.client;
+            expected[L"ET.exe"] = payloadBytes(L"ET_B");
+        }
+        EXPECT_EQ(boxes.errors, std::vector<std::wstring>{text});
+        if (c.unknownServer) {
+            // The server's backup was made before the renames, and the
+            // program that took the server keeps it from being deleted. It
+            // is the server itself under a second name (a hard link: no
+            // byte, no room lost), the backup the next switch keeps anyway.
+            EXPECT_EQ(identityOf(game / L"ETDED.exe.bak"), identityOf(game / L"ETDED.exe"));
+            ::DeleteFileW((game / L"ETDED.exe.bak").c_str());
+        }
+        EXPECT_EQ(game.contents(), expected);
+    }
+}
+
+// A full disk on the server's temporary file fails before either file is
+// renamed: the client is never touched, so there is nothing to put back.
+// Needs the 1600 KiB drive of scripts/test.sh (as root).
+int renames = 0;
+TEST_F(InUseTest, FullDiskOnTheServerRenamesNothing)
+{
+    const char* drive = std::getenv("KESTRUNE_SMALL_DISK_DIR");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "KESTRUNE_SMALL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    GameFolder = std::wstring(drive, drive + std::strlen(drive));
+    const std::wstring client = GameFolder + L"\\ET.exe";
+    const std::wstring server = GameFolder + L"\\ETDED.exe";
+    const auto unknownClient = filler(4096, 0xC2), unknownServer = filler(4096, 0x5F);
+    writeFile(client, unknownClient);
+    writeFile(server, unknownServer);
+    renames = 0;
+    seams::betweenRenames = [] { ++renames; };
+
+    EXPECT_EQ(install(true).text, L"Erreur d'écriture dans le flux");
+    EXPECT_EQ(renames, 0) << "the client was renamed before the server's file was written";
+    EXPECT_EQ(readFile(client), unknownClient);
+    EXPECT_EQ(readFile(server), unknownServer);
+    EXPECT_EQ(entriesOf(GameFolder), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+        << "no backup, no temporary file";
+    ::DeleteFileW(client.c_str());
+    ::DeleteFileW(server.c_str());
+}
+
+// An installation ended by force at any moment (a crash, the task manager)
+// leaves each executable whole, old or new, and never loses a file the
+// program does not carry.
+double seconds()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// install_runner, its standard output read as it comes.
+class Runner {
+public:
+    Runner(const std::wstring& folder, const wchar_t* arguments)
+    {
+        Pipe output = makePipe(false);
+        process_ = startProcess(L"\"" + moduleDir() + L"\\install_runner.exe\" \"" + folder +
+                                    L"\" " + arguments,
+                                nullptr, output.write.get());
+        output_ = std::move(output.read);
+    }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+    ~Runner()
+    {
+        if (::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process_.get(), 3);
+            ::WaitForSingleObject(process_.get(), bounds::kStepMs);
+        }
+    }
+
+    // The next line of output, without its line break; "" once the runner
+    // has ended, or past the step bound. Polled, so that the caller learns of
+    // "go" as soon as it is written.
+    std::string readLine()
+    {
+        const ULONGLONG deadline = ::GetTickCount64() + bounds::kStepMs;
+        std::string line;
+        while (::GetTickCount64() < deadline) {
+            DWORD available = 0;
+            if (!::PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr))
+                return line;  // the runner has ended
+            if (available == 0) {
+                ::Sleep(0);
+                continue;
+            }
+            char byte;
+            DWORD read = 0;
+            if (!::ReadFile(output_.get(), &byte, 1, &read, nullptr) || read == 0)
+                return line;
+            if (byte == '\n')
+                return line;
+            line += byte;
+        }
+        return line;
+    }
+
+    // Waits until the clock reads `until`, or less if the runner ends first.
+    // The long part sleeps on the process, leaving the processor to it on a
+    // loaded machine; the last two milliseconds are spun, for the precision
+    // that the few milliseconds of a run on a quiet machine need.
+    void waitUntil(double until)
+    {
+        const double left = until - seconds();
+        if (left > 0.002 &&
+            ::WaitForSingleObject(process_.get(), static_cast<DWORD>((left - 0.002) * 1000)) ==
+                WAIT_OBJECT_0)
+            return;
+        while (seconds() < until)
+            ;
+    }
+
+    // Ends the runner by force; false when it had already ended by itself.
+    bool kill()
+    {
+        const bool running = ::TerminateProcess(process_.get(), 9) != 0;
+        return running && exitCode() == 9;
+    }
+
+    DWORD exitCode()
+    {
+        if (::WaitForSingleObject(process_.get(), bounds::kStepMs) != WAIT_OBJECT_0)
+            throw std::runtime_error("install_runner did not end");
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+
+private:
+    unique_handle process_;
+    unique_handle output_;
+};
+
+// The seconds from "go" to "done" of a runner that ended by itself, or
+// nothing when it printed something else.
+std::optional<double> reportedDuration(Runner& runner)
+{
+    const std::string done = runner.readLine();
+    if (done.rfind("done ", 0) != 0)
+        return std::nullopt;
+    return std::stod(done.substr(5)) / 1e6;
+}
+
+// How long a whole installation takes on this machine now: the median of the
+// last few runs seen to the end. A loaded machine stretches it, a quieter one
+// shrinks it, and the delays of the kills follow.
+class RecentDurations {
+public:
+    void add(double seconds)
+    {
+        recent_.push_back(seconds);
+        if (recent_.size() > 5)
+            recent_.pop_front();
+    }
+    double typical() const
+    {
+        std::vector<double> sorted(recent_.begin(), recent_.end());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::deque<double> recent_;
+};
+
+bool startsWith(const std::wstring& name, const std::wstring& prefix)
+{
+    return name.size() >= prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct Scenario {
+    const char* what;
+    std::vector<std::byte> oldClient, oldServer, newClient, newServer;
+    bool unknown;  // backups in play
+    const wchar_t* arguments;
+};
+
+// What is wrong in the folder after a kill: each executable whole, old or
+// new; every backup the old bytes of its file; an unknown file replaced only
+// with its backup there.
+std::vector<std::string> wrongAfterKill(const ScratchDir& game, const Scenario& s)
+{
+    std::vector<std::string> wrong;
+    const Files files = game.contents();
+    const struct {
+        const wchar_t* name;
+        const std::vector<std::byte>& old;
+        const std::vector<std::byte>& replacement;
+    } kinds[] = {{L"ET.exe", s.oldClient, s.newClient}, {L"ETDED.exe", s.oldServer, s.newServer}};
+    for (const auto& kind : kinds) {
+        const auto found = files.find(kind.name);
+        if (found == files.end()) {
+            wrong.push_back(narrow(kind.name) + " missing");
+            continue;
+        }
+        if (found->second != kind.old && found->second != kind.replacement)
+            wrong.push_back(narrow(kind.name) + " neither old nor new");
+        bool oldKept = false;
+        for (const auto& [name, bytes] : files) {
+            if (!startsWith(name, std::wstring(kind.name) + L".bak"))
+                continue;
+            if (!s.unknown || bytes != kind.old)
+                wrong.push_back(narrow(name) + " is not the old file");
+            oldKept = true;
+        }
+        if (s.unknown && found->second == kind.replacement && !oldKept)
+            wrong.push_back(narrow(kind.name) + " replaced without a backup");
+    }
+    return wrong;
+}
+
+// After a run to the end: the new files, each unknown one kept once, nothing else.
+Files expectedAfterRun(const Scenario& s)
+{
+    Files files{{L"ET.exe", s.newClient}, {L"ETDED.exe", s.newServer}};
+    if (s.unknown) {
+        files[L"ET.exe.bak"] = s.oldClient;
+        files[L"ETDED.exe.bak"] = s.oldServer;
+    }
+    return files;
+}
+
+void reset(const ScratchDir& game, const Scenario& s)
+{
+    for (const std::wstring& name : game.entries())
+        if (!::DeleteFileW((game / name).c_str()))
+            throw std::runtime_error("cannot clean " + narrow(name));
+    writeFile(game / L"ET.exe", s.oldClient);
+    writeFile(game / L"ETDED.exe", s.oldServer);
+}
+
+std::string folderNames(const ScratchDir& game)
+{
+    std::string names;
+    for (const std::wstring& name : game.entries())
+        names += narrow(name) + " ";
+    return names;
+}
+
+TEST(KillTest, EndedAtAnyMomentLeavesOldOrNewFilesAndTheBackups)
+{
+    ScratchDir game{L"kestrune-kill"};
+    const std::vector<std::byte> unknownClient = filler(900000, 0x5A);
+    const std::vector<std::byte> unknownServer = filler(400000, 0x5B);
+    const Scenario scenarios[] = {
+        {"version A to B", payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"), payloadBytes(L"ET_B"),
+         payloadBytes(L"ETDED_B"), false, L"b"},
+        // The two renames follow each other at once: only a switch held
+        // between them leaves a kill room to land there.
+        {"unknown files to A, hard links, held between the renames", unknownClient,
+         unknownServer, payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"), true, L"a held"},
+        {"unknown files to B, copies", unknownClient, unknownServer, payloadBytes(L"ET_B"),
+         payloadBytes(L"ETDED_B"), true, L"b copy"},
+    };
+    // Each scenario ends on its count of kills, however many runs end first.
+    constexpr int kKillsPerScenario = 34;
+    // Delays go from 0 to a bit past the typical run, in this many steps.
+    constexpr int kSteps = 34;
+    // Every few tries, a run left to its end keeps the typical duration up
+    // to date even while every run is killed.
+    constexpr int kTimedEvery = 8;
+    int kills = 0, endedFirst = 0, wrongFiles = 0, wrongAfterRerun = 0;
+    int untouched = 0, clientOnly = 0, both = 0;
+    bool outOfTime = false;
+    const double started = seconds();
+
+    // One run to its end from the old files: its duration, and the folder it
+    // leaves checked.
+    auto runToTheEnd = [&](const Scenario& s) -> std::optional<double> {
+        reset(game, s);
+        Runner runner(game.path(), s.arguments);
+        EXPECT_EQ(runner.readLine(), "go");
+        const std::optional<double> duration = reportedDuration(runner);
+        EXPECT_TRUE(duration) << "the runner did not report its end";
+        EXPECT_EQ(runner.exitCode(), 0u);
+        EXPECT_EQ(game.contents(), expectedAfterRun(s));
+        return duration;
+    };
+
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.what);
+        RecentDurations durations;
+        for (int i = 0; i < 3; ++i)
+            if (const std::optional<double> duration = runToTheEnd(s))
+                durations.add(*duration);
+        if (::testing::Test::HasFailure())
+            return;
+        const double firstTypical = durations.typical();
+        double longestTypical = firstTypical;
+
+        int scenarioKills = 0, scenarioClientOnly = 0, step = 0;
+        for (int attempt = 1; scenarioKills < kKillsPerScenario; ++attempt) {
+            if (seconds() - started > bounds::kKillTestSeconds) {
+                outOfTime = true;
+                break;
+            }
+            if (attempt % kTimedEvery == 0) {
+                if (const std::optional<double> duration = runToTheEnd(s))
+                    durations.add(*duration);
+                continue;
+            }
+            const double delay =
+                1.15 * durations.typical() * (step++ % kSteps) / (kSteps - 1);
+            reset(game, s);
+            {
+                Runner runner(game.path(), s.arguments);
+                ASSERT_EQ(runner.readLine(), "go");
+                runner.waitUntil(seconds() + delay);
+                if (runner.kill()) {
+                    ++kills;
+                    ++scenarioKills;
+                } else {
+                    // Ended first: a run that short lowers the delays to come.
+                    ++endedFirst;
+                    EXPECT_EQ(runner.exitCode(), 0u);
+                    if (const std::optional<double> duration = reportedDuration(runner))
+                        durations.add(*duration);
+                }
+            }
+            longestTypical = std::max(longestTypical, durations.typical());
+            const std::vector<std::string> wrong = wrongAfterKill(game, s);
+            wrongFiles += static_cast<int>(wrong.size());
+            for (const std::string& what : wrong)
+                ADD_FAILURE() << "after a kill " << delay * 1000 << " ms in: " << what;
+            const Files files = game.contents();
+            if (files.at(L"ET.exe") == s.oldClient)
+                ++untouched;
+            else if (files.at(L"ETDED.exe") == s.oldServer) {
+                ++clientOnly;
+                ++scenarioClientOnly;
+            } else
+                ++both;
+
+            // The next run finishes the work and cleans up after the killed one.
+            Runner rerun(game.path(), s.arguments);
+            EXPECT_EQ(rerun.exitCode(), 0u);
+            if (game.contents() != expectedAfterRun(s)) {
+                ++wrongAfterRerun;
+                ADD_FAILURE() << "after the run that followed a kill " << delay * 1000
+                              << " ms in, the folder holds: " << folderNames(game);
+            }
+        }
+        std::printf("%s: %d kills (client replaced, server not yet: %d); one installation took "
+                    "%.1f ms at first, up to %.1f ms later, %.1f ms at the end\n",
+                    s.what, scenarioKills, scenarioClientOnly, firstTypical * 1000,
+                    longestTypical * 1000, durations.typical() * 1000);
+        if (outOfTime)
+            break;
+    }
+    const double elapsed = seconds() - started;
+    std::printf("kills: %d (folder untouched %d, client replaced %d, both replaced %d), "
+                "ended before the kill: %d, wrong files: %d, wrong folders after the next run: "
+                "%d, %.1f s\n",
+                kills, untouched, clientOnly, both, endedFirst, wrongFiles, wrongAfterRerun,
+                elapsed);
+    ::testing::Test::RecordProperty("kills", kills);
+    ::testing::Test::RecordProperty("wrong_files", wrongFiles);
+    EXPECT_FALSE(outOfTime) << "gave up after " << static_cast<int>(elapsed) << " s with "
+                            << kills << " kills of the 100 needed: this machine is too slow "
+                               "for the test's wall-time bound of "
+                            << bounds::kKillTestSeconds
+                            << " s (its CTest timeout, KESTRUNE_KILL_TEST_TIMEOUT, less 600 s)";
+    EXPECT_GE(kills, 100);
+    EXPECT_EQ(wrongFiles, 0);
+    EXPECT_EQ(wrongAfterRerun, 0);
+    // The kills must land all along the installation: before it has
+    // replaced anything, and between the client and the server (in the
+    // held scenario).
+    EXPECT_GT(untouched, 0);
+    EXPECT_GT(clientOnly, 0);
+}
 
 }  // namespace
 }  // namespace kestrune::test

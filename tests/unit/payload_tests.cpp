@@ -1,3 +1,6 @@
+// The game's executables carried in our own image: looked up without regard
+// to the case of their names, a missing one named as it was asked for, and
+// read where the image is mapped, never copied.
 #include "error.h"
 #include "support.h"
 #include "switch/replace_file.h"

@@ -1,16 +1,24 @@
 // Replacing one file: through a temporary file renamed over it, refused
-// the way Windows refuses it, never half written.
+// the way Windows refuses it, never half written; and a rename or a put-back
+// reported failed after it was done, read back from what the target holds.
 #include "error.h"
+#include "exit_code.h"
 #include "support.h"
+#include "switch/install.h"
 #include "switch/replace_file.h"
 #include "switch/temporary_file.h"
 #include "texts.h"
+#include "unit/fake_boxes.h"
+#include "unit/switch_fixture.h"
 #include "versions/payload.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune::test {
 namespace {
@@ -147,6 +155,69 @@ TEST(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
     if (search != INVALID_HANDLE_VALUE)
         ::FindClose(search);
     ::DeleteFileW(target.c_str());
+}
+
+// A network redirector may report a rename as failed after it was done:
+// what the target then holds decides. The new client or server in place is
+// a success; after the server was taken, the client back in place is a
+// put-back, whatever the put-back's own rename reported. Never a plain
+// failure over a folder that changed, never a warning over one that did not.
+TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::byte> client;
+        const wchar_t* reportedFailed;  // the rename onto this file...
+        int at;                         // ...numbered so: 1 the switch's, 2 the put-back's
+        bool serverTaken;               // between the renames
+        DWORD exitCode;
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const Case cases[] = {
+        {"the client's rename", clientA, L"ET.exe", 1, false, exit_code::kSuccess},
+        {"an unknown client's rename", oldClient, L"ET.exe", 1, false, exit_code::kSuccess},
+        {"the server's rename", clientA, L"ETDED.exe", 1, false, exit_code::kSuccess},
+        {"the client's put-back", clientA, L"ET.exe", 2, true, exit_code::kInUse},
+        {"an unknown client's put-back", oldClient, L"ET.exe", 2, true, exit_code::kInUse},
+    };
+    const CountedPauses pauses;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        const RecordedRenames renames(c.reportedFailed, c.at);
+        takesClientToo = false;
+        if (c.serverTaken)
+            seams::betweenRenames = takeBetweenRenames;
+        else
+            seams::betweenRenames = [] {};
+        prompts.messages.clear();
+
+        FakeBoxes boxes;
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
+        if (takenServer != INVALID_HANDLE_VALUE)
+            ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(RecordedRenames::onto(c.reportedFailed), c.at) << "the rename was met";
+        EXPECT_EQ(exitCode, c.exitCode);
+        if (c.serverTaken) {
+            const std::wstring serverInUse = texts::cannotCreateFile(
+                game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(boxes.errors, std::vector<std::wstring>{serverInUse});
+            EXPECT_EQ(game.contents(), before);
+            continue;
+        }
+        EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")},
+                       {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        std::wstring message = texts::kInstalledB;
+        if (c.client == oldClient) {
+            after[L"ET.exe.bak"] = oldClient;
+            message += L"\r\rAncien fichier conservé : ET.exe.bak";
+        }
+        EXPECT_EQ(game.contents(), after);
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
+    }
 }
 
 }  // namespace

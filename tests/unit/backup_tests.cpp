@@ -1,11 +1,16 @@
-// What the game folder holds: the version the window marks as installed, and
-// what an installation keeps of the files it replaces.
-#include "folder/game_folder.h"
+// Keeping a file the program cannot write again before it is replaced: the
+// name it is kept under (.bak, .bak2...) and the success text naming it, a
+// hard link to the old file or a flushed copy where links are refused, a
+// backup taken away again only while the target is still the file it keeps,
+// a hard link reported failed that is there all the same, and nothing kept
+// when the target refuses or the disk fills. Each case also shows the mark
+// of the installed version before and after.
 #include "support.h"
 #include "switch/backup.h"
 #include "switch/install.h"
 #include "switch/replace_file.h"
-#include "unit/fake_prompts.h"
+#include "texts.h"
+#include "unit/switch_fixture.h"
 #include "versions/installed_version.h"
 #include "versions/payload.h"
 
@@ -13,46 +18,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrune::test {
 namespace {
-
-using Files = std::map<std::wstring, std::vector<std::byte>>;
-
-const char* nameOf(InstalledVersion version)
-{
-    switch (version) {
-    case InstalledVersion::A:
-        return "A";
-    case InstalledVersion::B:
-        return "B";
-    default:
-        return "None";
-    }
-}
-
-class FolderStateTest : public ::testing::Test {
-protected:
-    ScratchDir game{L"kestrune-game"};
-    FakePrompts prompts;
-
-    void SetUp() override { GameFolder = game.path(); }
-    void TearDown() override
-    {
-        deleteSettings();
-        GameFolder.clear();
-    }
-    void fill(const Files& files)
-    {
-        for (const auto& [name, bytes] : files)
-            writeFile(game / name, bytes);
-    }
-};
 
 TEST_F(FolderStateTest, MarkAndWhatIsKept)
 {
@@ -151,18 +124,6 @@ TEST_F(FolderStateTest, MarkAndWhatIsKept)
         EXPECT_EQ(prompts.messages, std::vector<std::wstring>{c.message});
         EXPECT_EQ(nameOf(installedVersion(game.path())), "B");
     }
-}
-
-TEST_F(FolderStateTest, LookingNeverFails)
-{
-    fill({{L"ET.exe", payloadBytes(L"ET_A")}, {L"ETDED.exe", payloadBytes(L"ETDED_A")}});
-    ASSERT_STREQ(nameOf(installedVersion(game.path())), "A");
-    // Not configured, a folder gone, a client a running game holds with no
-    // sharing: nothing to mark, and no failure.
-    EXPECT_STREQ(nameOf(installedVersion(L"")), "None");
-    EXPECT_STREQ(nameOf(installedVersion(game / L"désinstallé")), "None");
-    FileHolder running(game / L"ETDED.exe");
-    EXPECT_STREQ(nameOf(installedVersion(game.path())), "None");
 }
 
 // Identifies a file (not a name): a hard link shares it, a copy does not.
@@ -299,56 +260,32 @@ TEST_F(FolderStateTest, RefusedTargetGetsNoBackup)
     }
 }
 
-TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
+// A share that makes a hard link and loses the answer: the link is there, and
+// reported failed.
+BOOL WINAPI linkThenReportFailure(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security)
 {
-    const Files others = {
-        {L"ETDED.exe.kestrune-12-0.tmp", filler(10, 2)},  // another target's
-        {L"ET.exe.tmp", filler(10, 3)},                    // not ours
-        {L"ET.exe.kestrune-77-0.tmp", filler(10, 4)},      // still being written
-    };
-    fill(others);
-    fill({{L"ET.exe.kestrune-4242-0.tmp", filler(10, 5)},
-          {L"ET.exe.kestrune-4242-1.tmp", filler(10, 6)},
-          {L"et.EXE.KESTRUNE-9-3.tmp", filler(10, 7)}});
-    {
-        FileHolder otherInstance(game / L"ET.exe.kestrune-77-0.tmp");
-        writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
-    }
-    Files expected = others;
-    expected[L"ET.exe"] = payloadBytes(L"ET_A");
-    EXPECT_EQ(game.contents(), expected);
+    if (!::CreateHardLinkW(link, existing, security))
+        return FALSE;
+    ::SetLastError(ERROR_UNEXP_NET_ERR);
+    return FALSE;
 }
 
-// A killed run may have had this process's id: its files are leftovers too,
-// while the file this run names the same way is the new one, and stays until
-// it is renamed. Through the plain write of one file and through the
-// installation, which looks for the leftovers of both files at once.
-TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
+// A hard link made but reported failed is the backup: no copy follows it,
+// and the folder holds the pair and exactly the backups the message names.
+TEST_F(InstallTest, HardLinkReportedFailedAfterItWasMadeIsTheBackup)
 {
-    const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
-    const auto patched = filler(4000, 0x5C);
-    for (const bool installing : {false, true}) {
-        SCOPED_TRACE(installing ? "installVersion" : "writeFileAtomically");
-        for (const std::wstring& name : game.entries())
-            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        fill({{L"ET.exe", patched},
-              {L"ET.exe.kestrune-" + pid + L"-0.tmp", filler(10, 8)},
-              {L"ET.exe.kestrune-" + pid + L"-1.tmp", filler(10, 9)},
-              {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}});
-        Files expected;
-        if (installing) {
-            installVersion(true, GameFolder, prompts);
-            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
-                        {L"ET.exe.bak", patched},
-                        {L"ETDED.exe", payloadBytes(L"ETDED_A")}};
-        } else {
-            writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
-            // Another file's leftovers are not this write's business.
-            expected = {{L"ET.exe", payloadBytes(L"ET_A")},
-                        {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}};
-        }
-        EXPECT_EQ(game.contents(), expected);
-    }
+    seams::createHardLink = linkThenReportFailure;
+    const Failure failure = failureOfInstalling(false, prompts);
+    seams::createHardLink = ::CreateHardLinkW;
+
+    EXPECT_EQ(failure.text, L"(no failure)");
+    EXPECT_EQ(prompts.messages,
+              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
+    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                      {L"ET.exe.bak", oldClient},
+                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
+                                      {L"ETDED.exe.bak", oldServer}}));
 }
 
 // Needs the small drive of FullDiskTest (scripts/test.sh, as root).

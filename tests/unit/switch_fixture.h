@@ -1,0 +1,197 @@
+// What the tests of a switch share, whichever room each pins: a scratch game
+// folder made GameFolder, for what the folder holds (FolderStateTest), for an
+// installation (InstallTest) and for files another program has (InUseTest),
+// and the helpers that take a switch in hand in more than one room's tests.
+// GoogleTest wants one fixture class per suite: they live here, once, and
+// not in an unnamed namespace.
+#pragma once
+
+#include "command_line/command_line.h"
+#include "command_line/run_command_line.h"
+#include "folder/game_folder.h"
+#include "support.h"
+#include "switch/folder_lock.h"
+#include "switch/install.h"
+#include "switch/switch_waits.h"
+#include "unique.h"
+#include "unit/fake_boxes.h"
+#include "unit/fake_prompts.h"
+#include "versions/installed_version.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kestrune::test {
+
+using Files = std::map<std::wstring, std::vector<std::byte>>;
+
+// An InstalledVersion as a failed check shows it.
+inline const char* nameOf(InstalledVersion version)
+{
+    switch (version) {
+    case InstalledVersion::A:
+        return "A";
+    case InstalledVersion::B:
+        return "B";
+    default:
+        return "None";
+    }
+}
+
+// An empty scratch game folder made GameFolder; fill() puts files in it.
+class FolderStateTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-game"};
+    FakePrompts prompts;
+
+    void SetUp() override { GameFolder = game.path(); }
+    void TearDown() override
+    {
+        deleteSettings();
+        GameFolder.clear();
+    }
+    void fill(const Files& files)
+    {
+        for (const auto& [name, bytes] : files)
+            writeFile(game / name, bytes);
+    }
+};
+
+// A scratch game folder made GameFolder, holding a client and a server the
+// program does not carry; the settings key removed before and after.
+class InstallTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-game"};
+    FakePrompts prompts;
+    const std::vector<std::byte> oldClient = filler(10000, 0xC1);
+    const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+
+    void SetUp() override
+    {
+        deleteSettings();
+        GameFolder = game.path();
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+    }
+    void TearDown() override
+    {
+        deleteSettings();
+        GameFolder.clear();
+    }
+};
+
+// Installing that version into GameFolder: the failure, if any, and its kind.
+inline Failure failureOfInstalling(bool isVersionA, FakePrompts& prompts)
+{
+    return failureAndKindOf([&] { installVersion(isVersionA, GameFolder, prompts); });
+}
+
+// A handle on the file that shares reading and writing but not deletion, as
+// a scanner or a sync agent opens a new executable.
+inline unique_hfile holdOpen(const std::wstring& path)
+{
+    return unique_hfile(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+// A scratch game folder made GameFolder, its pair set by startWith(); the
+// seams a test shortens or hooks are put back at the end.
+class InUseTest : public ::testing::Test {
+protected:
+    ScratchDir game{L"kestrune-in-use"};
+    FakePrompts prompts;
+    const std::vector<std::byte> oldClient = filler(10000, 0xC1);
+    const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+
+    void SetUp() override { GameFolder = game.path(); }
+    void TearDown() override
+    {
+        GameFolder.clear();
+        seams::betweenRenames = [] {};
+        seams::folderLockWaitMs = kOtherSwitchWaitMs;
+        seams::afterLockMakeRefused = [] {};
+    }
+    void startWith(const std::optional<std::vector<std::byte>>& client,
+                   const std::vector<std::byte>& server)
+    {
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        if (client)
+            writeFile(game / L"ET.exe", *client);
+        writeFile(game / L"ETDED.exe", server);
+    }
+    Failure install(bool isVersionA)
+    {
+        return failureAndKindOf([&] { installVersion(isVersionA, GameFolder, prompts); });
+    }
+    // "kestrune.exe /B <game>", told through boxes: the exit code.
+    DWORD installBFromTheCommandLine(FakeBoxes& boxes)
+    {
+        CommandLine command;
+        command.mode = CommandLine::Mode::Install;
+        command.isVersionA = false;
+        command.folder = game.path();
+        return runCommandLine(command, boxes, prompts);
+    }
+    void expectVersionB()
+    {
+        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    }
+};
+
+// Hears what a switch waits for, on the switch's thread, as the window does.
+class Listener final : public SwitchWaits::Watcher {
+public:
+    Listener() : waits(this) {}
+    void awaitedChanged() override { heard.push_back(waits.awaited()); }
+
+    SwitchWaits waits;
+    std::vector<Awaited> heard;
+};
+
+// Whether the rename's information names that file of the game folder.
+inline bool renameOnto(LPVOID info, const wchar_t* name)
+{
+    const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+    return std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t)) ==
+           GameFolder + L"\\" + name;
+}
+
+// Another program takes the server, and the new client too when
+// takesClientToo, between the two renames (seams::betweenRenames); what it
+// met opening the server's new file is in newServerOpened, the pauses made
+// until then in pausesBeforeServer. The test closes what was taken.
+inline HANDLE takenServer = INVALID_HANDLE_VALUE;
+inline HANDLE takenClient = INVALID_HANDLE_VALUE;
+inline bool takesClientToo = false;
+inline int pausesBeforeServer = 0;
+inline std::string newServerOpened;  // what another program met opening it
+inline void takeBetweenRenames()
+{
+    pausesBeforeServer = CountedPauses::count;
+    newServerOpened = "no new server file";
+    for (const std::wstring& name : entriesOf(GameFolder)) {
+        if (name.rfind(L"ETDED.exe.kestrune-", 0) != 0)
+            continue;
+        try {
+            const FileHolder scanner(GameFolder + L"\\" + name, true);
+            newServerOpened = "opened";
+        } catch (const std::runtime_error& refused) {
+            newServerOpened = refused.what();
+        }
+    }
+    takenServer = ::CreateFileW((GameFolder + L"\\ETDED.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (takesClientToo)
+        takenClient = ::CreateFileW((GameFolder + L"\\ET.exe").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace kestrune::test
