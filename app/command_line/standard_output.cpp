@@ -15,27 +15,33 @@ namespace {
 // which also keeps each console write within what a console accepts at once.
 constexpr size_t kChunk = 16 * 1024;
 
-void writeToConsole(HANDLE console, std::wstring_view text)
+// Writes the text in parts until all of it is written or a write fails or
+// takes nothing: a pipe may take fewer bytes than given, the rest goes in the
+// next call. write(data, length, written) is the system's call.
+template <typename Char, typename Write>
+void writeInParts(std::basic_string_view<Char> text, Write write)
 {
     while (!text.empty()) {
         const DWORD length = static_cast<DWORD>(std::min(text.size(), kChunk));
         DWORD written = 0;
-        if (!::WriteConsoleW(console, text.data(), length, &written, nullptr) || written == 0)
+        if (!write(text.data(), length, &written) || written == 0)
             return;
         text.remove_prefix(written);
     }
 }
 
+void writeToConsole(HANDLE console, std::wstring_view text)
+{
+    writeInParts(text, [&](const wchar_t* data, DWORD length, DWORD* written) {
+        return ::WriteConsoleW(console, data, length, written, nullptr);
+    });
+}
+
 void writeToFile(HANDLE file, std::string_view bytes)
 {
-    // A pipe may take fewer bytes than given: the rest goes in the next call.
-    while (!bytes.empty()) {
-        const DWORD length = static_cast<DWORD>(std::min(bytes.size(), kChunk));
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), length, &written, nullptr) || written == 0)
-            return;
-        bytes.remove_prefix(written);
-    }
+    writeInParts(bytes, [&](const char* data, DWORD length, DWORD* written) {
+        return ::WriteFile(file, data, length, written, nullptr);
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // some SMB servers and NAS report): no two files are taken for one, by the
 // backups nor by the look for a running program.
 #include "error.h"
+#include "files/file_identity.h"
 #include "support.h"
 #include "texts.h"
 #include "unit/switch_fixture.h"

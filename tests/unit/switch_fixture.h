@@ -63,14 +63,23 @@ protected:
     }
 };
 
-// A scratch game folder made GameFolder, holding a client and a server the
-// program does not carry; the settings key removed before and after.
-class InstallTest : public ::testing::Test {
+// A scratch game folder for a switch, the prompts it is given, and a client
+// and a server the program does not carry.
+class ScratchGameTest : public ::testing::Test {
 protected:
-    ScratchDir game{L"kestrune-game"};
+    explicit ScratchGameTest(const wchar_t* folder) : game(folder) {}
+
+    ScratchDir game;
     FakePrompts prompts;
     const std::vector<std::byte> oldClient = filler(10000, 0xC1);
     const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+};
+
+// A scratch game folder made GameFolder, holding a client and a server the
+// program does not carry; the settings key removed before and after.
+class InstallTest : public ScratchGameTest {
+protected:
+    InstallTest() : ScratchGameTest(L"kestrune-game") {}
 
     void SetUp() override
     {
@@ -102,12 +111,9 @@ inline unique_hfile holdOpen(const std::wstring& path)
 
 // A scratch game folder made GameFolder, its pair set by startWith(); the
 // seams a test shortens or hooks are put back at the end.
-class InUseTest : public ::testing::Test {
+class InUseTest : public ScratchGameTest {
 protected:
-    ScratchDir game{L"kestrune-in-use"};
-    FakePrompts prompts;
-    const std::vector<std::byte> oldClient = filler(10000, 0xC1);
-    const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+    InUseTest() : ScratchGameTest(L"kestrune-in-use") {}
 
     void SetUp() override { GameFolder = game.path(); }
     void TearDown() override
