@@ -153,7 +153,10 @@ TEST_F(GuiTest, ReadmeBatchExampleKeepsVersionAInstalled)
     ASSERT_TRUE(::DeleteFileW((folder + L"\\ET.exe").c_str()));
     ASSERT_TRUE(::DeleteFileW((folder + L"\\ETDED.exe").c_str()));
     ASSERT_TRUE(::RemoveDirectoryW(folder.c_str()));
-    EXPECT_EQ(runBatch(here.path()), 1u);
+    EXPECT_EQ(runBatch(here.path()), 1u) << "kestrune.log: " << [&] {
+        const std::vector<std::byte> text = readFile(here / L"kestrune.log");
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+    }();
     EXPECT_FALSE(storedGameFolderValue());
 }
 
