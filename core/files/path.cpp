@@ -69,6 +69,11 @@ bool sameNameIgnoringCase(std::wstring_view first, std::wstring_view second)
                                   static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }
 
+bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view start)
+{
+    return name.size() >= start.size() && sameNameIgnoringCase(name.substr(0, start.size()), start);
+}
+
 std::wstring fullPathOf(const std::wstring& path)
 {
     std::wstring full(MAX_PATH, L'\0');

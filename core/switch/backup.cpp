@@ -84,7 +84,7 @@ std::wstring copyToFreeName(const std::wstring& target, unsigned number)
 bool isBackupName(std::wstring_view name, std::wstring_view targetName)
 {
     const std::wstring stem = std::wstring(targetName) + L".bak";
-    if (name.size() < stem.size() || !sameNameIgnoringCase(name.substr(0, stem.size()), stem))
+    if (!startsWithIgnoringCase(name, stem))
         return false;
     const std::wstring_view number = name.substr(stem.size());
     if (number.empty())

@@ -23,14 +23,10 @@ bool SwitchWaits::cancel() noexcept
 {
     if (!cancel_)
         return false;
-    bool nothingChanges;
-    {
-        const srw_exclusive_hold hold(stateLock_);
-        cancelAsked_ = true;
-        nothingChanges = !changing_ && !changed_;
-    }
+    const srw_exclusive_hold hold(stateLock_);
+    cancelAsked_ = true;
     ::SetEvent(cancel_.get());
-    return nothingChanges;
+    return !changing_ && !changed_;
 }
 
 bool SwitchWaits::changedFiles() const noexcept
@@ -94,13 +90,9 @@ void SwitchWaits::waitEnded() { report(Awaited::Kind::Nothing, {}); }
 
 void SwitchWaits::beginChange()
 {
-    bool stop;
-    {
-        const srw_exclusive_hold hold(stateLock_);
-        stop = cancelAsked_ && !changed_;
-        changing_ = !stop;
-    }
-    if (stop)
+    const srw_exclusive_hold hold(stateLock_);
+    changing_ = !(cancelAsked_ && !changed_);
+    if (!changing_)
         throw SwitchCancelled();
 }
 

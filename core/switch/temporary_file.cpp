@@ -50,7 +50,9 @@ std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::
         return std::nullopt;
     const std::wstring_view name =
         fileNameOf(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
-    auto bears = [&](const std::wstring& path) { return sameNameIgnoringCase(name, fileNameOf(path)); };
+    auto bears = [&](const std::wstring& path) {
+        return sameNameIgnoringCase(name, fileNameOf(path));
+    };
     if (bears(to))
         return true;
     // The handle keeps the name the system last gave it: a share that lost
@@ -238,7 +240,7 @@ void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::
     auto isLeftoverOfOneOf = [&](std::wstring_view found) {
         for (const std::wstring_view name : names) {
             const std::wstring prefix = std::wstring(name) + kMarker;
-            if (found.size() > prefix.size() && sameNameIgnoringCase(found.substr(0, prefix.size()), prefix))
+            if (found.size() > prefix.size() && startsWithIgnoringCase(found, prefix))
                 return true;
         }
         return false;

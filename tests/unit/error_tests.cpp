@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace kestrune {
+namespace kestrune::test {
 namespace {
 
 TEST(ErrorTest, FailureKeepsWhereItWasThrownForReportsAndNeverForThePlayer)
@@ -18,7 +18,8 @@ TEST(ErrorTest, FailureKeepsWhereItWasThrownForReportsAndNeverForThePlayer)
     unsigned line = 0;  // set by each thrower on the line it throws from
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"throwLastErrorIf", [&] { line = __LINE__, throwLastErrorIf(true); }},
-        {"throwCannotCreate", [&] { line = __LINE__, throwCannotCreate(L"ET.exe", ERROR_ACCESS_DENIED); }},
+        {"throwCannotCreate",
+         [&] { line = __LINE__, throwCannotCreate(L"ET.exe", ERROR_ACCESS_DENIED); }},
         {"an inherited constructor", [&] { line = __LINE__; throw FileInUse(L"ET.exe"); }},
     };
     for (const auto& [how, thrower] : cases) {
@@ -37,4 +38,4 @@ TEST(ErrorTest, FailureKeepsWhereItWasThrownForReportsAndNeverForThePlayer)
 }
 
 }  // namespace
-}  // namespace kestrune
+}  // namespace kestrune::test
