@@ -99,6 +99,13 @@ private:
 // "cmd /c exemple.bat" in the folder: the batch file's exit code.
 DWORD runBatch(const std::wstring& folder)
 {
+    // Under Wine the first program that needs the desktop window starts the
+    // desktop's own process, handing it its standard error for as long as
+    // the desktop lives. Were that kestrune.exe, the desktop would keep the
+    // batch's kestrune.log open, and the next ">> kestrune.log" would be
+    // refused (Wine's cmd opens it sharing no writing): the line skipped,
+    // errorlevel 0. Asked for here, the desktop keeps the test's own.
+    ::GetDesktopWindow();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
