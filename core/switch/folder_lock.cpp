@@ -1,6 +1,7 @@
 #include "switch/folder_lock.h"
 
 #include "error.h"
+#include "files/open_folder.h"
 #include "files/path.h"
 #include "switch/refused_file.h"
 #include "switch/switch_waits.h"
@@ -8,7 +9,6 @@
 #include "unique.h"
 
 #include <optional>
-#include <string_view>
 
 namespace kestrune {
 
@@ -71,66 +71,25 @@ private:
     SECURITY_ATTRIBUTES attributes_{sizeof attributes_, nullptr, FALSE};
 };
 
-// The name a long path needs to be opened: "\\?\C:\..." or
-// "\\?\UNC\server\share\..." for an absolutePath, which has no such prefix.
-std::wstring withLongPathPrefix(const std::wstring& absolute)
-{
-    const std::wstring_view path = absolute;
-    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
-        return absolute;  // a volume's GUID path or a device
-    if (path.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + absolute.substr(2);
-    return L"\\\\?\\" + absolute;
-}
-
-// Where the folder really is, links and drive letters followed, as Windows
-// names it with a drive letter: "\\?\C:\...", or "\\?\UNC\server\share\..." for
-// a network folder, also when reached by a mapped letter. A volume with no
-// drive letter nor folder to reach it by has only its GUID path. Nothing
-// when the folder cannot be opened (it is not there) or the volume will not
-// say.
-std::optional<std::wstring> finalPathOf(const std::wstring& absolute)
-{
-    // No access asked: the folder needs no right of ours beyond reaching it,
-    // and no other program's open is refused meanwhile.
-    const unique_hfile folder(::CreateFileW(withLongPathPrefix(absolute).c_str(), 0,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                            nullptr));
-    if (!folder)
-        return std::nullopt;
-    for (const DWORD volumeName : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
-        std::wstring final(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD length = ::GetFinalPathNameByHandleW(
-                folder.get(), final.data(), static_cast<DWORD>(final.size()), volumeName);
-            if (length == 0)
-                break;
-            if (length < final.size()) {
-                final.resize(length);
-                return final;
-            }
-            final.resize(length);  // the size it needs, terminator included
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::wstring folderLockName(const std::wstring& folder)
 {
+    return folderLockName(folder, OpenFolder(folder));
+}
+
+std::wstring folderLockName(const std::wstring& folder, const OpenFolder& opened)
+{
     std::wstring path = ownShareAsDrive(absolutePath(folder));
     // A second look only for a folder that Windows reports as reached
     // through this computer's own share (a letter mapped to "\\localhost\d$").
-    for (int look = 0; look < 2; ++look) {
-        const std::optional<std::wstring> final = finalPathOf(path);
-        if (!final)
-            break;
+    std::optional<std::wstring> final = opened.finalPath();
+    for (int look = 0; look < 2 && final; ++look) {
         const std::wstring reached = absolutePath(*final);
         path = ownShareAsDrive(reached);
-        if (path == reached)
+        if (path == reached || look == 1)
             break;
+        final = OpenFolder(path).finalPath();
     }
     // A path may be longer than a mutex's name may be: its 64-bit FNV-1a
     // hash stands for it.
@@ -141,9 +100,10 @@ std::wstring folderLockName(const std::wstring& folder)
     return L"Global\\kestrune-switch-" + hex(hash);
 }
 
-FolderLock::FolderLock(const std::wstring& folder, const std::wstring& reportedAs)
+FolderLock::FolderLock(const std::wstring& folder, const OpenFolder& opened,
+                       const std::wstring& reportedAs)
 {
-    const std::wstring name = folderLockName(folder);
+    const std::wstring name = folderLockName(folder, opened);
     EveryoneMayWait security;
     // Another switch's lock refuses our make (it lets us wait on it, not
     // change it); that switch may end and close it before our open, and the

@@ -3,11 +3,12 @@
 // looks at the files, then renames: interleaved, they could leave an A client
 // with a B server while both report success. The lock is a named mutex in the
 // global namespace, so that runs in other sessions and the elevated copy
-// meet it too; it asks for no access to the folder (a protected folder that
-// already holds the version stays untouched, with no prompt), and Windows
-// lets go of it when its owner is killed.
+// meet it too; it asks for no right to change the folder (a protected folder
+// that already holds the version stays untouched, with no prompt), and
+// Windows lets go of it when its owner is killed.
 #pragma once
 
+#include "files/open_folder.h"
 #include "unique.h"
 
 #include <windows.h>
@@ -21,8 +22,10 @@ public:
     // Waits for any other switch of the folder to end, up to
     // seams::folderLockWaitMs, through the switch's waits (which tell it and
     // end it on a cancel: switch_waits.h); then throws FileInUse naming
-    // reportedAs.
-    FolderLock(const std::wstring& folder, const std::wstring& reportedAs);
+    // reportedAs. opened is the folder opened by the switch, which tells
+    // where it really is.
+    FolderLock(const std::wstring& folder, const OpenFolder& opened,
+               const std::wstring& reportedAs);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
@@ -38,6 +41,8 @@ private:
 // the UNC path behind it, this computer's own "\\localhost\d$". A folder that
 // cannot be opened is named from its comparablePath (files/path.h).
 std::wstring folderLockName(const std::wstring& folder);
+// The same for the folder already opened.
+std::wstring folderLockName(const std::wstring& folder, const OpenFolder& opened);
 
 namespace seams {
 // How long a switch waits for another one of the same folder:

@@ -1,6 +1,7 @@
 #include "switch/install.h"
 
 #include "error.h"
+#include "files/open_folder.h"
 #include "files/path.h"
 #include "prompts.h"
 #include "switch/backup.h"
@@ -116,7 +117,10 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     // doubled separator as one.
     const std::wstring clientPath = folder + L"\\ET.exe";
     const std::wstring serverPath = folder + L"\\ETDED.exe";
-    const FolderLock lock(folder, fullPathOf(clientPath));
+    // Opened once: where it really is names the lock, and its listing finds
+    // the leftovers and the backups.
+    const OpenFolder opened(folder);
+    const FolderLock lock(folder, opened, fullPathOf(clientPath));
 
     // A killed run's temporary files would otherwise stay for good, and the
     // backups already there are what an unknown file is compared with: one
@@ -126,7 +130,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     // an existing name.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
     std::vector<std::wstring> backupsFound[std::size(kFileNames)];
-    removeLeftoverTemporaries(folder + L"\\", kFileNames, [&](std::wstring_view name) {
+    removeLeftoverTemporaries(opened, folder + L"\\", kFileNames, [&](std::wstring_view name) {
         for (size_t i = 0; i < std::size(kFileNames); ++i) {
             if (isBackupName(name, kFileNames[i]))
                 backupsFound[i].emplace_back(name);

@@ -228,36 +228,35 @@ bool TemporaryFile::renameTo(const std::wstring& name)
 
 void removeLeftoverTemporaries(const std::wstring& target)
 {
+    const std::wstring folder(folderOf(target));
     const std::wstring_view name = fileNameOf(target);
-    removeLeftoverTemporaries(std::wstring(folderOf(target)), std::span(&name, 1));
+    removeLeftoverTemporaries(OpenFolder(folder), folder, std::span(&name, 1));
 }
 
-void removeLeftoverTemporaries(const std::wstring& folder, std::span<const std::wstring_view> names,
+void removeLeftoverTemporaries(const OpenFolder& opened, const std::wstring& folder,
+                               std::span<const std::wstring_view> names,
                                const std::function<void(std::wstring_view)>& otherFile)
 {
     // Whose file it is, without regard to case, as the system matches names:
-    // <name>.kestrune-... for one of the names.
+    // <name>.kestrune-....tmp for one of the names.
     auto isLeftoverOfOneOf = [&](std::wstring_view found) {
+        constexpr std::wstring_view kEnd = L".tmp";
+        if (found.size() < kEnd.size() ||
+            !sameNameIgnoringCase(found.substr(found.size() - kEnd.size()), kEnd))
+            return false;
         for (const std::wstring_view name : names) {
             const std::wstring prefix = std::wstring(name) + kMarker;
-            if (found.size() > prefix.size() && startsWithIgnoringCase(found, prefix))
+            if (found.size() > prefix.size() + kEnd.size() && startsWithIgnoringCase(found, prefix))
                 return true;
         }
         return false;
     };
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = otherFile ? L"*" : std::wstring(L"*") + kMarker + L"*.tmp";
-    const unique_hfind search(::FindFirstFileW((folder + pattern).c_str(), &found));
-    if (!search)
-        return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        if (isLeftoverOfOneOf(found.cFileName))
-            ::DeleteFileW((folder + found.cFileName).c_str());
+    opened.forEachFile([&](std::wstring_view found) {
+        if (isLeftoverOfOneOf(found))
+            ::DeleteFileW((folder + std::wstring(found)).c_str());
         else if (otherFile)
-            otherFile(found.cFileName);
-    } while (::FindNextFileW(search.get(), &found));
+            otherFile(found);
+    });
 }
 
 }  // namespace kestrune

@@ -33,7 +33,8 @@ std::optional<FolderLock>* lockOfTheOtherSwitch = nullptr;
 TEST_F(InUseTest, LockThatVanishesBeforeItsOpenIsMadeAgain)
 {
     startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
-    std::optional<FolderLock> other(std::in_place, game.path(), game / L"ET.exe");
+    const OpenFolder opened(game.path());
+    std::optional<FolderLock> other(std::in_place, game.path(), opened, game / L"ET.exe");
     lockOfTheOtherSwitch = &other;
     seams::afterLockMakeRefused = [] { lockOfTheOtherSwitch->reset(); };
     const Failure failure = install(false);

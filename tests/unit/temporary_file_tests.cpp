@@ -44,7 +44,8 @@ TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
 // A killed run may have had this process's id: its files are leftovers too,
 // while the file this run names the same way is the new one, and stays until
 // it is renamed. Through the plain write of one file and through the
-// installation, which looks for the leftovers of both files at once.
+// installation, which looks for the leftovers of both files at once. A name
+// that only begins like ours is someone else's file.
 TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
 {
     const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
@@ -56,7 +57,8 @@ TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
         fill({{L"ET.exe", patched},
               {L"ET.exe.kestrune-" + pid + L"-0.tmp", filler(10, 8)},
               {L"ET.exe.kestrune-" + pid + L"-1.tmp", filler(10, 9)},
-              {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}});
+              {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)},
+              {L"ET.exe.kestrune-" + pid + L"-0.txt", filler(10, 11)}});
         Files expected;
         if (installing) {
             installVersion(true, GameFolder, prompts);
@@ -69,6 +71,7 @@ TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
             expected = {{L"ET.exe", payloadBytes(L"ET_A")},
                         {L"etded.exe.KESTRUNE-" + pid + L"-0.tmp", filler(10, 10)}};
         }
+        expected[L"ET.exe.kestrune-" + pid + L"-0.txt"] = filler(10, 11);
         EXPECT_EQ(game.contents(), expected);
     }
 }

@@ -1,0 +1,93 @@
+#include "files/open_folder.h"
+
+#include "files/path.h"
+
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+namespace {
+
+// The name a long path needs to be opened: "\\?\C:\..." or
+// "\\?\UNC\server\share\..." for an absolutePath, which has no such prefix.
+std::wstring withLongPathPrefix(const std::wstring& absolute)
+{
+    const std::wstring_view path = absolute;
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return absolute;  // a volume's GUID path or a device
+    if (path.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+// Shared with everyone: no other program's open is refused meanwhile.
+unique_hfile openFolder(const std::wstring& path, DWORD access)
+{
+    return unique_hfile(::CreateFileW(path.c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+OpenFolder::OpenFolder(const std::wstring& folder)
+    : path_(withLongPathPrefix(ownShareAsDrive(absolutePath(folder))))
+{
+    handle_ = openFolder(path_, FILE_LIST_DIRECTORY);
+    listable_ = static_cast<bool>(handle_);
+    // Where it really is needs no right of ours beyond reaching it.
+    if (!handle_ && ::GetLastError() == ERROR_ACCESS_DENIED)
+        handle_ = openFolder(path_, 0);
+}
+
+std::optional<std::wstring> OpenFolder::finalPath() const
+{
+    if (!handle_)
+        return std::nullopt;
+    for (const DWORD volumeName : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
+        std::wstring final(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length = ::GetFinalPathNameByHandleW(
+                handle_.get(), final.data(), static_cast<DWORD>(final.size()), volumeName);
+            if (length == 0)
+                break;
+            if (length < final.size()) {
+                final.resize(length);
+                return final;
+            }
+            final.resize(length);  // the size it needs, terminator included
+        }
+    }
+    return std::nullopt;
+}
+
+void OpenFolder::forEachFile(const std::function<void(std::wstring_view)>& each) const
+{
+    // A folder that could not be opened at all is tried once more, as a
+    // search by name would: a share may have missed one answer.
+    unique_hfile again;
+    if (!handle_)
+        again = openFolder(path_, FILE_LIST_DIRECTORY);
+    const unique_hfile& listing = listable_ ? handle_ : again;
+    if (!listing)
+        return;
+    const HANDLE listed = listing.get();
+    // From the start each time, whatever a listing before it read.
+    std::vector<std::byte> buffer(16 * 1024);
+    for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
+         ::GetFileInformationByHandleEx(listed, kind, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()));
+         kind = FileFullDirectoryInfo) {
+        for (size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer.data() + at);
+            if (!(entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                each(std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)));
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+}
+
+}  // namespace kestrune
