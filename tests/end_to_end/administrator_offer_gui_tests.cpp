@@ -79,8 +79,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
     program.dismissBox(Whose::OtherCopy);
 
     EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    expectInstalled(L'B');
     expectOldFilesKept();
 }
 
