@@ -8,6 +8,7 @@
 #include "versions/installed_version.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -17,8 +18,7 @@ namespace {
 
 constexpr int kWarmUp = 3;
 
-// Both files must hold exactly the version just written, whichever side
-// wrote it: a side that wrote less, or elsewhere, would look fast.
+// Both files hold exactly these payloads.
 void verifyInstalled(const std::wstring& folder, const RawPayload& client,
                      const RawPayload& server)
 {
@@ -38,62 +38,109 @@ std::array<RawPayload, 2> knownOf(const RawPayloads& raw, int file)
     return {raw[0][file], raw[1][file]};
 }
 
+// What both switch figures share: a scratch game folder made GameFolder,
+// removed at the end, the payloads, and the sides they time. Each side
+// switches the folder to the version nextVersion gives, called outside the
+// timing to ready the folder for that round.
+class SwitchScene {
+public:
+    explicit SwitchScene(const wchar_t* stem) : folder(tempFolder(stem))
+    {
+        kestrune::GameFolder = folder;
+    }
+    SwitchScene(const SwitchScene&) = delete;
+    SwitchScene& operator=(const SwitchScene&) = delete;
+    ~SwitchScene()
+    {
+        kestrune::GameFolder.clear();
+        removeFolder(folder);
+    }
+
+    const std::wstring folder;
+    const RawPayloads raw = rawPayloads();
+    const std::wstring client = folder + L"\\ET.exe", server = folder + L"\\ETDED.exe";
+    RecordingPrompts prompts;
+
+    // A side: write(v), timed; then, outside the timing, both files must
+    // hold version v, whichever side wrote it: a side that wrote less, or
+    // elsewhere, would look fast.
+    template <typename Write>
+    Side timed(const std::function<int()>& nextVersion, Write write)
+    {
+        return [this, nextVersion, write]() -> std::optional<double> {
+            const int v = nextVersion();
+            const double start = now();
+            write(v);
+            const double elapsed = now() - start;
+            verifyInstalled(folder, raw[v][0], raw[v][1]);
+            return elapsed;
+        };
+    }
+
+    // The first sides of both figures, in this order: the program's own
+    // switch, then the whole-job reference under the folder's mutex and
+    // without it. kept hears, within the timing, how many of the two files
+    // the reference kept.
+    template <typename Kept>
+    std::vector<Side> programAndWholeJob(const std::function<int()>& nextVersion, Kept kept)
+    {
+        return {
+            timed(nextVersion, [this](int v) {
+                kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts);
+            }),
+            timed(nextVersion, [this, kept](int v) {
+                const FolderMutex oneAtATime(folder);
+                kept(wholeJobSwitch(v));
+            }),
+            timed(nextVersion, [this, kept](int v) { kept(wholeJobSwitch(v)); }),
+        };
+    }
+
+private:
+    WholeJobWriter wholeJob_;
+
+    int wholeJobSwitch(int v)
+    {
+        const bool keptClient = wholeJob_.replace(raw[v][0], client, knownOf(raw, 0));
+        const bool keptServer = wholeJob_.replace(raw[v][1], server, knownOf(raw, 1));
+        return keptClient + keptServer;
+    }
+};
+
 }  // namespace
 
 SwitchFigures measureSwitch(int runs)
 {
-    const std::wstring folder = tempFolder(L"kestrune-bench-switch");
-    kestrune::GameFolder = folder;
-    RecordingPrompts prompts;
-    const RawPayloads raw = rawPayloads();
-    const std::wstring client = folder + L"\\ET.exe", server = folder + L"\\ETDED.exe";
+    SwitchScene scene(L"kestrune-bench-switch");
+    const RawPayloads& raw = scene.raw;
 
     // Each measurement writes the version that is not in the folder, so
     // every side always replaces existing files of the other version.
     int installed = 0;
-    writeInPlace(raw[installed][0], client);
-    writeInPlace(raw[installed][1], server);
+    writeInPlace(raw[installed][0], scene.client);
+    writeInPlace(raw[installed][1], scene.server);
+    const std::function<int()> otherVersion = [&] {
+        installed = 1 - installed;
+        return installed;
+    };
 
-    auto timed = [&](auto&& install) {
-        return [&, install]() -> std::optional<double> {
-            const int v = 1 - installed;
-            const double start = now();
-            install(v);
-            const double elapsed = now() - start;
-            installed = v;
-            verifyInstalled(folder, raw[v][0], raw[v][1]);
-            return elapsed;
-        };
-    };
-    WholeJobWriter wholeJob;
     bool keptAny = false;
-    const std::vector<Side> sides = {
-        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
-        timed([&](int v) {
-            const FolderMutex oneAtATime(folder);
-            keptAny |= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
-            keptAny |= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
-        }),
-        timed([&](int v) {
-            keptAny |= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
-            keptAny |= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
-        }),
-        timed([&](int v) {
-            writeThroughRename(raw[v][0], client);
-            writeThroughRename(raw[v][1], server);
-        }),
-        timed([&](int v) {
-            writeInPlace(raw[v][0], client);
-            writeInPlace(raw[v][1], server);
-        }),
-    };
+    std::vector<Side> sides =
+        scene.programAndWholeJob(otherVersion, [&](int kept) { keptAny |= kept > 0; });
+    sides.push_back(scene.timed(otherVersion, [&](int v) {
+        writeThroughRename(raw[v][0], scene.client);
+        writeThroughRename(raw[v][1], scene.server);
+    }));
+    sides.push_back(scene.timed(otherVersion, [&](int v) {
+        writeInPlace(raw[v][0], scene.client);
+        writeInPlace(raw[v][1], scene.server);
+    }));
     std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
-    if (prompts.dialogs != 0 || prompts.messages.size() != static_cast<size_t>(runs + kWarmUp))
+    if (scene.prompts.dialogs != 0 ||
+        scene.prompts.messages.size() != static_cast<size_t>(runs + kWarmUp))
         die(L"installVersion did not install every time");
     if (keptAny)
         die(L"the whole-job reference kept a file of a version it knows");
-    kestrune::GameFolder.clear();
-    removeFolder(folder);
     return {std::move(times[0]), std::move(times[1]), std::move(times[2]), std::move(times[3]),
             std::move(times[4])};
 }
@@ -104,59 +151,34 @@ SwitchFigures measureSwitch(int runs)
 // worst case.
 SwitchFigures measureSwitchOverUnknown(int runs)
 {
-    const std::wstring folder = tempFolder(L"kestrune-bench-unknown");
-    kestrune::GameFolder = folder;
-    RecordingPrompts prompts;
-    const RawPayloads raw = rawPayloads();
-    const std::wstring client = folder + L"\\ET.exe", server = folder + L"\\ETDED.exe";
+    SwitchScene scene(L"kestrune-bench-unknown");
+    const RawPayloads& raw = scene.raw;
     std::vector<std::byte> unknown[2];
     for (int f = 0; f < 2; ++f) {
         unknown[f].assign(raw[0][f].data, raw[0][f].data + raw[0][f].size);
         unknown[f].back() ^= std::byte{1};
     }
-    auto prepare = [&] {
-        for (const wchar_t* name : {L"ET.exe.bak", L"ETDED.exe.bak"})
-            ::DeleteFileW((folder + L"\\" + name).c_str());
-        writeInPlace({unknown[0].data(), static_cast<DWORD>(unknown[0].size())}, client);
-        writeInPlace({unknown[1].data(), static_cast<DWORD>(unknown[1].size())}, server);
-    };
     int round = 0;
-    auto timed = [&](auto&& install) {
-        return [&, install]() -> std::optional<double> {
-            const int v = round++ % 2;
-            prepare();
-            const double start = now();
-            install(v);
-            const double elapsed = now() - start;
-            verifyInstalled(folder, raw[v][0], raw[v][1]);
-            return elapsed;
-        };
+    const std::function<int()> preparedVersion = [&] {
+        for (const wchar_t* name : {L"ET.exe.bak", L"ETDED.exe.bak"})
+            ::DeleteFileW((scene.folder + L"\\" + name).c_str());
+        writeInPlace({unknown[0].data(), static_cast<DWORD>(unknown[0].size())}, scene.client);
+        writeInPlace({unknown[1].data(), static_cast<DWORD>(unknown[1].size())}, scene.server);
+        return round++ % 2;
     };
-    WholeJobWriter wholeJob;
+
     bool keptAll = true;
-    const std::vector<Side> sides = {
-        timed([&](int v) { kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts); }),
-        timed([&](int v) {
-            const FolderMutex oneAtATime(folder);
-            keptAll &= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
-            keptAll &= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
-        }),
-        timed([&](int v) {
-            keptAll &= wholeJob.replace(raw[v][0], client, knownOf(raw, 0));
-            keptAll &= wholeJob.replace(raw[v][1], server, knownOf(raw, 1));
-        }),
-    };
+    const std::vector<Side> sides =
+        scene.programAndWholeJob(preparedVersion, [&](int kept) { keptAll &= kept == 2; });
     std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
     const std::wstring kept = L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
-    for (const std::wstring& message : prompts.messages) {
+    for (const std::wstring& message : scene.prompts.messages) {
         if (message.size() < kept.size() ||
             message.compare(message.size() - kept.size(), kept.size(), kept) != 0)
             die(L"installVersion did not keep the unknown files");
     }
     if (!keptAll)
         die(L"the whole-job reference took an unknown file for a payload");
-    kestrune::GameFolder.clear();
-    removeFolder(folder);
     return {std::move(times[0]), std::move(times[1]), std::move(times[2]), {}, {}};
 }
 

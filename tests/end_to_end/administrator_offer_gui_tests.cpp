@@ -46,14 +46,28 @@ protected:
         EXPECT_EQ(box.buttons.size(), 2u);
         EXPECT_EQ(box.defaultButton, IDYES);
     }
+    // The question, checked, then answered: IDYES or IDNO.
+    void answerOffer(RunningProgram& program, int answer)
+    {
+        expectOffer(program);
+        program.answerBox(answer);
+    }
+
+    // The program ended with this code, and the folder, once it takes
+    // writes again, holds what it held.
+    void expectEndedWithGameUntouched(RunningProgram& program, DWORD code)
+    {
+        EXPECT_EQ(program.exitCode(), code);
+        protection.reset();
+        expectGameUntouched();
+    }
 };
 
 TEST_F(ProtectedGuiTest, NoKeepsTheWindowAndChangesNothing)
 {
     RunningProgram program(programUnderTest(), {L"", true});
     program.click(L"Version B");
-    expectOffer(program);
-    program.answerBox(IDNO);
+    answerOffer(program, IDNO);
     EXPECT_TRUE(program.staysOpen());
     EXPECT_TRUE(::IsWindowEnabled(program.mainWindow()));
     protection.reset();
@@ -79,8 +93,7 @@ TEST_F(ProtectedGuiTest, YesInstallsThroughTheElevatedCopy)
     program.dismissBox(Whose::OtherCopy);
 
     EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    expectInstalled(L'B');
     expectOldFilesKept();
 }
 
@@ -88,8 +101,7 @@ TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
 {
     RunningProgram program(programUnderTest(), {L"", true});
     program.click(L"Version A");
-    expectOffer(program);
-    program.answerBox(IDYES);
+    answerOffer(program, IDYES);
 
     // Wine cannot elevate: the copy is refused as well, and says so once.
     const BoxContent box = program.box(Whose::OtherCopy);
@@ -102,31 +114,23 @@ TEST_F(ProtectedGuiTest, CopyThatIsRefusedTooShowsItsErrorAndNeverOffersAgain)
     EXPECT_TRUE(eventually([&] { return ::IsWindowEnabled(program.mainWindow()) != FALSE; }));
     EXPECT_TRUE(program.staysOpen());
     program.closeMainWindow();
-    EXPECT_EQ(program.exitCode(), 0u);
-    protection.reset();
-    expectGameUntouched();
+    expectEndedWithGameUntouched(program, 0u);
 }
 
 TEST_F(ProtectedGuiTest, CommandLineEndsWithTheCopysCode)
 {
     RunningProgram program(programUnderTest(), {L"/A", true});
-    expectOffer(program);
-    program.answerBox(IDYES);
+    answerOffer(program, IDYES);
     program.dismissBox(Whose::OtherCopy);
-    EXPECT_EQ(program.exitCode(), 1u);
-    protection.reset();
-    expectGameUntouched();
+    expectEndedWithGameUntouched(program, 1u);
 }
 
 // No to the offer: the rights were what was missing, and a script can tell.
 TEST_F(ProtectedGuiTest, CommandLineNoEndsWithRightsNeeded)
 {
     RunningProgram program(programUnderTest(), {L"/B", true});
-    expectOffer(program);
-    program.answerBox(IDNO);
-    EXPECT_EQ(program.exitCode(), 4u);
-    protection.reset();
-    expectGameUntouched();
+    answerOffer(program, IDNO);
+    expectEndedWithGameUntouched(program, 4u);
 }
 
 TEST_F(GuiTest, AdministratorIsNeverOffered)

@@ -43,8 +43,7 @@ TEST_F(FirstStartTest, FoundGameYesStoresItAndInstalls)
     expectMessage(program.readAndDismissBox(), std::wstring(texts::kInstalledA) + kOldFilesKept);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(storedGameFolderValue(), game.path());
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    expectInstalled(L'A');
     expectOldFilesKept();
 }
 

@@ -68,6 +68,15 @@ protected:
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
     }
 
+    // The game folder holds both executables of version 'A' or 'B'.
+    void expectInstalled(wchar_t version)
+    {
+        EXPECT_EQ(readFile(game / L"ET.exe"),
+                  payloadBytes((std::wstring(L"ET_") + version).c_str()));
+        EXPECT_EQ(readFile(game / L"ETDED.exe"),
+                  payloadBytes((std::wstring(L"ETDED_") + version).c_str()));
+    }
+
     // The fixture's client and server are no version the program carries:
     // an installation keeps them, and its success box ends with this.
     static constexpr wchar_t kOldFilesKept[] =

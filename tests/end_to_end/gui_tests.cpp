@@ -224,8 +224,7 @@ TEST_F(GuiTest, ConfigureThenInstall)
     expectMessage(program.readAndDismissBox(),
                   std::wstring(texts::kInstalledA) + kOldFilesKept);
     EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    expectInstalled(L'A');
     expectOldFilesKept();
 }
 
@@ -286,8 +285,7 @@ TEST_F(GuiTest, RunningGameGivesErrorBoxAndWindowStays)
     expectMessage(program.readAndDismissBox(),
                   std::wstring(texts::kInstalledB) + kOldFilesKept);
     EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    expectInstalled(L'B');
 }
 
 TEST_F(GuiTest, StoredValueOfWrongTypeIsShownAtStart)

@@ -101,8 +101,7 @@ TEST_F(ScriptTest, SilentInstallationWritesTheFiles)
     const ScriptedRun run = runAsScript(programUnderTest(), {L"/b /S"});
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.showedWindow);
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    expectInstalled(L'B');
     expectOldFilesKept();
     EXPECT_EQ(storedGameFolderValue(), game.path());
 }
@@ -180,8 +179,7 @@ TEST_F(ScriptTest, SilentRunWithoutStandardHandles)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_FALSE(run.showedWindow);
     }
-    EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_A"));
-    EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
+    expectInstalled(L'A');
 }
 
 // Written to a file, the accents arrive as UTF-8, with no byte-order mark,

@@ -151,8 +151,7 @@ TEST_F(SwitchWaitsTest, WindowAnswersAndSaysWhatItWaitsFor)
         expectMessage(readBox(box), std::wstring(texts::kInstalledB) + kOldFilesKept);
         program.dismissBox();
         EXPECT_EQ(program.exitCode(), 0u);
-        EXPECT_EQ(readFile(game / L"ET.exe"), payloadBytes(L"ET_B"));
-        EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+        expectInstalled(L'B');
         expectOldFilesKept();
     }
 }

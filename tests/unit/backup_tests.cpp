@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -288,14 +286,8 @@ TEST_F(InstallTest, HardLinkReportedFailedAfterItWasMadeIsTheBackup)
                                       {L"ETDED.exe.bak", oldServer}}));
 }
 
-// Needs the small drive of FullDiskTest (scripts/test.sh, as root).
-TEST(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
+TEST_F(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
 {
-    const char* drive = std::getenv("KESTRUNE_FULL_DISK_DIR");
-    if (!drive || !*drive)
-        GTEST_SKIP() << "KESTRUNE_FULL_DISK_DIR is not set (needs root to mount a small tmpfs)";
-    const std::wstring folder(drive, drive + std::strlen(drive));
-    const std::wstring target = folder + L"\\ET.exe";
     const Payload versionA = Payload::open(L"ET_A");
     const Bytes recreatable[] = {versionA.bytes()};
     ASSERT_GT(versionA.bytes().size(), 1024u * 1024u) << "the payload must not fit on the drive";

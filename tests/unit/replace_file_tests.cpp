@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,15 +129,8 @@ TEST_F(WriteTest, UnicodeFolderIsWritten)
     EXPECT_EQ(readFile(folder + L"\\ET.exe"), payloadBytes(L"ET_b"));
 }
 
-// Needs a small drive that fills up: scripts/test.sh mounts a 1 MiB tmpfs as
-// a Wine drive when it runs as root, and names it in KESTRUNE_FULL_DISK_DIR.
-TEST(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
+TEST_F(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
 {
-    const char* drive = std::getenv("KESTRUNE_FULL_DISK_DIR");
-    if (!drive || !*drive)
-        GTEST_SKIP() << "KESTRUNE_FULL_DISK_DIR is not set (needs root to mount a small tmpfs)";
-    const std::wstring folder(drive, drive + std::strlen(drive));
-    const std::wstring target = folder + L"\\ET.exe";
     const auto before = filler(64 * 1024, 0x33);
     writeFile(target, before);
 

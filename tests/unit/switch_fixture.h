@@ -1,7 +1,8 @@
 // What the tests of a switch share, whichever room each pins: a scratch game
 // folder made GameFolder, for what the folder holds (FolderStateTest), for an
 // installation (InstallTest) and for files another program has (InUseTest),
-// and the helpers that take a switch in hand in more than one room's tests.
+// a drive that fills up (FullDiskTest), and the helpers that take a switch
+// in hand in more than one room's tests.
 // GoogleTest wants one fixture class per suite: they live here, once, and
 // not in an unnamed namespace.
 #pragma once
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -151,6 +154,31 @@ protected:
         EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
     }
 };
+
+// The small drive that fills up: scripts/test.sh mounts a 1 MiB tmpfs as a
+// Wine drive when it runs as root, and names it in KESTRUNE_FULL_DISK_DIR;
+// without it the test is skipped. target is a client on that drive.
+class FullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (folder.empty())
+            GTEST_SKIP() << "KESTRUNE_FULL_DISK_DIR is not set (needs root to mount a small tmpfs)";
+    }
+
+    const std::wstring folder = fullDisk();
+    const std::wstring target = folder + L"\\ET.exe";
+
+private:
+    static std::wstring fullDisk()
+    {
+        const char* drive = std::getenv("KESTRUNE_FULL_DISK_DIR");
+        return drive ? std::wstring(drive, drive + std::strlen(drive)) : std::wstring();
+    }
+};
+
+// The same drive, for keeping the file a switch replaces.
+class FullDiskBackupTest : public FullDiskTest {};
 
 // Hears what a switch waits for, on the switch's thread, as the window does.
 class Listener final : public SwitchWaits::Watcher {
