@@ -41,6 +41,14 @@ OpenFolder::OpenFolder(const std::wstring& folder)
         handle_ = openFolder(path_, 0);
 }
 
+std::wstring OpenFolder::pathOf(std::wstring_view name) const
+{
+    std::wstring file = path_;
+    if (!file.ends_with(L'\\'))
+        file += L'\\';
+    return file.append(name);
+}
+
 std::optional<std::wstring> OpenFolder::finalPath() const
 {
     if (!handle_)

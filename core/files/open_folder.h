@@ -21,6 +21,12 @@ public:
     // handle empty, and asks nothing more.
     explicit OpenFolder(const std::wstring& folder);
 
+    // The path it was opened by: made absolute, this computer's own share
+    // read as its drive (files/path.h), with the prefix of a long path.
+    const std::wstring& path() const { return path_; }
+    // The path of a file in it, by its bare name, spelled the same way.
+    std::wstring pathOf(std::wstring_view name) const;
+
     // Where the folder really is, links and drive letters followed, as
     // Windows names it with a drive letter: "\\?\C:\...", or
     // "\\?\UNC\server\share\..." for a network folder, also when reached by

@@ -75,12 +75,12 @@ private:
 
 std::wstring folderLockName(const std::wstring& folder)
 {
-    return folderLockName(folder, OpenFolder(folder));
+    return folderLockName(OpenFolder(folder));
 }
 
-std::wstring folderLockName(const std::wstring& folder, const OpenFolder& opened)
+std::wstring folderLockName(const OpenFolder& opened)
 {
-    std::wstring path = ownShareAsDrive(absolutePath(folder));
+    std::wstring path = absolutePath(opened.path());
     // A second look only for a folder that Windows reports as reached
     // through this computer's own share (a letter mapped to "\\localhost\d$").
     std::optional<std::wstring> final = opened.finalPath();
@@ -100,10 +100,9 @@ std::wstring folderLockName(const std::wstring& folder, const OpenFolder& opened
     return L"Global\\kestrune-switch-" + hex(hash);
 }
 
-FolderLock::FolderLock(const std::wstring& folder, const OpenFolder& opened,
-                       const std::wstring& reportedAs)
+FolderLock::FolderLock(const OpenFolder& folder, const std::wstring& reportedAs)
 {
-    const std::wstring name = folderLockName(folder, opened);
+    const std::wstring name = folderLockName(folder);
     EveryoneMayWait security;
     // Another switch's lock refuses our make (it lets us wait on it, not
     // change it); that switch may end and close it before our open, and the

@@ -22,10 +22,9 @@ public:
     // Waits for any other switch of the folder to end, up to
     // seams::folderLockWaitMs, through the switch's waits (which tell it and
     // end it on a cancel: switch_waits.h); then throws FileInUse naming
-    // reportedAs. opened is the folder opened by the switch, which tells
-    // where it really is.
-    FolderLock(const std::wstring& folder, const OpenFolder& opened,
-               const std::wstring& reportedAs);
+    // reportedAs. The folder is the one the switch opened: it tells where
+    // the folder really is.
+    FolderLock(const OpenFolder& folder, const std::wstring& reportedAs);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     ~FolderLock();
@@ -42,7 +41,7 @@ private:
 // cannot be opened is named from its comparablePath (files/path.h).
 std::wstring folderLockName(const std::wstring& folder);
 // The same for the folder already opened.
-std::wstring folderLockName(const std::wstring& folder, const OpenFolder& opened);
+std::wstring folderLockName(const OpenFolder& folder);
 
 namespace seams {
 // How long a switch waits for another one of the same folder:

@@ -120,7 +120,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     // Opened once: where it really is names the lock, and its listing finds
     // the leftovers and the backups.
     const OpenFolder opened(folder);
-    const FolderLock lock(folder, opened, fullPathOf(clientPath));
+    const FolderLock lock(opened, fullPathOf(clientPath));
 
     // A killed run's temporary files would otherwise stay for good, and the
     // backups already there are what an unknown file is compared with: one
@@ -130,7 +130,7 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     // an existing name.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
     std::vector<std::wstring> backupsFound[std::size(kFileNames)];
-    removeLeftoverTemporaries(opened, folder + L"\\", kFileNames, [&](std::wstring_view name) {
+    removeLeftoverTemporaries(opened, kFileNames, [&](std::wstring_view name) {
         for (size_t i = 0; i < std::size(kFileNames); ++i) {
             if (isBackupName(name, kFileNames[i]))
                 backupsFound[i].emplace_back(name);

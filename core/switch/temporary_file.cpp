@@ -228,13 +228,11 @@ bool TemporaryFile::renameTo(const std::wstring& name)
 
 void removeLeftoverTemporaries(const std::wstring& target)
 {
-    const std::wstring folder(folderOf(target));
     const std::wstring_view name = fileNameOf(target);
-    removeLeftoverTemporaries(OpenFolder(folder), folder, std::span(&name, 1));
+    removeLeftoverTemporaries(OpenFolder(std::wstring(folderOf(target))), std::span(&name, 1));
 }
 
-void removeLeftoverTemporaries(const OpenFolder& opened, const std::wstring& folder,
-                               std::span<const std::wstring_view> names,
+void removeLeftoverTemporaries(const OpenFolder& folder, std::span<const std::wstring_view> names,
                                const std::function<void(std::wstring_view)>& otherFile)
 {
     // Whose file it is, without regard to case, as the system matches names:
@@ -251,9 +249,9 @@ void removeLeftoverTemporaries(const OpenFolder& opened, const std::wstring& fol
         }
         return false;
     };
-    opened.forEachFile([&](std::wstring_view found) {
+    folder.forEachFile([&](std::wstring_view found) {
         if (isLeftoverOfOneOf(found))
-            ::DeleteFileW((folder + std::wstring(found)).c_str());
+            ::DeleteFileW(folder.pathOf(found).c_str());
         else if (otherFile)
             otherFile(found);
     });

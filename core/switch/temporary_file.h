@@ -98,14 +98,12 @@ DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting
 // cannot be deleted, because another instance still has it open, is left
 // alone; nothing here fails.
 void removeLeftoverTemporaries(const std::wstring& target);
-// The same for several files of the folder opened (folder is its path, ending
-// with its separator; names are bare file names), with one listing of the
-// folder for all of them: a look at a folder costs far more than anything
-// else done per file. Given otherFile, the same listing shows it every other
-// file of the folder, by its name alone, for a caller that looks for more
-// there.
-void removeLeftoverTemporaries(const OpenFolder& opened, const std::wstring& folder,
-                               std::span<const std::wstring_view> names,
+// The same for several files of the folder opened (names are bare file
+// names), with one listing of the folder for all of them: a look at a folder
+// costs far more than anything else done per file. Given otherFile, the same
+// listing shows it every other file of the folder, by its name alone, for a
+// caller that looks for more there.
+void removeLeftoverTemporaries(const OpenFolder& folder, std::span<const std::wstring_view> names,
                                const std::function<void(std::wstring_view)>& otherFile = nullptr);
 
 namespace seams {

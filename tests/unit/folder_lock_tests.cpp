@@ -34,7 +34,7 @@ TEST_F(InUseTest, LockThatVanishesBeforeItsOpenIsMadeAgain)
 {
     startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
     const OpenFolder opened(game.path());
-    std::optional<FolderLock> other(std::in_place, game.path(), opened, game / L"ET.exe");
+    std::optional<FolderLock> other(std::in_place, opened, game / L"ET.exe");
     lockOfTheOtherSwitch = &other;
     seams::afterLockMakeRefused = [] { lockOfTheOtherSwitch->reset(); };
     const Failure failure = install(false);
