@@ -74,6 +74,11 @@ bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view start)
     return name.size() >= start.size() && sameNameIgnoringCase(name.substr(0, start.size()), start);
 }
 
+bool endsWithIgnoringCase(std::wstring_view name, std::wstring_view end)
+{
+    return name.size() >= end.size() && sameNameIgnoringCase(name.substr(name.size() - end.size()), end);
+}
+
 std::wstring fullPathOf(const std::wstring& path)
 {
     std::wstring full(MAX_PATH, L'\0');

@@ -25,8 +25,10 @@ std::wstring ExtractFileDir(std::wstring_view fileName);
 // Whether two names are the same in the file system's own comparison: any
 // case, letter by letter, whatever the user's language.
 bool sameNameIgnoringCase(std::wstring_view first, std::wstring_view second);
-// Whether the name begins with start, in the same comparison.
+// Whether the name begins with start, or ends with end, in the same
+// comparison.
 bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view start);
+bool endsWithIgnoringCase(std::wstring_view name, std::wstring_view end);
 
 // The path made absolute as Windows reads it (the current folder and drive
 // filled in, "." and ".." resolved); the path as given if that fails.

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "files/file_contents.h"
 #include "files/file_identity.h"
+#include "files/open_folder.h"
 #include "files/path.h"
 #include "strings.h"
 #include "switch/refused_file.h"
@@ -46,15 +47,10 @@ std::vector<std::wstring> backupsOf(const std::wstring& target)
 {
     const std::wstring_view targetName = fileNameOf(target);
     std::vector<std::wstring> found;
-    WIN32_FIND_DATAW entry;
-    const unique_hfind search(::FindFirstFileW((target + L".bak*").c_str(), &entry));
-    if (!search)
-        return found;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            isBackupName(entry.cFileName, targetName))
-            found.emplace_back(entry.cFileName);
-    } while (::FindNextFileW(search.get(), &entry));
+    OpenFolder(std::wstring(folderOf(target))).forEachFile([&](std::wstring_view name) {
+        if (isBackupName(name, targetName))
+            found.emplace_back(name);
+    });
     return found;
 }
 

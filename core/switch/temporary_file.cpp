@@ -239,8 +239,7 @@ void removeLeftoverTemporaries(const OpenFolder& folder, std::span<const std::ws
     // <name>.kestrune-....tmp for one of the names.
     auto isLeftoverOfOneOf = [&](std::wstring_view found) {
         constexpr std::wstring_view kEnd = L".tmp";
-        if (found.size() < kEnd.size() ||
-            !sameNameIgnoringCase(found.substr(found.size() - kEnd.size()), kEnd))
+        if (!endsWithIgnoringCase(found, kEnd))
             return false;
         for (const std::wstring_view name : names) {
             const std::wstring prefix = std::wstring(name) + kMarker;

@@ -141,10 +141,8 @@ TEST_F(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
     EXPECT_EQ(readFile(target), before);
 
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*.tmp").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "temporary file left behind";
-    if (search != INVALID_HANDLE_VALUE)
-        ::FindClose(search);
+    const unique_hfind search(::FindFirstFileW((folder + L"\\*.tmp").c_str(), &found));
+    EXPECT_FALSE(search) << "temporary file left behind";
     ::DeleteFileW(target.c_str());
 }
 
