@@ -157,9 +157,14 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     FileReplacement server(servers.of(isVersionA), serverPath, servers.both);
 
     // Everything that can fail beside the files fails now, with both as
-    // they were: then the two renames follow each other.
-    client->prepare(backupsFound[0]);
-    server.prepare(backupsFound[1]);
+    // they were: then the two renames follow each other. Each step for both
+    // files before the next: the two flushes then follow each other too.
+    for (FileReplacement* file : {&*client, &server})
+        file->writeTemporary();
+    for (FileReplacement* file : {&*client, &server})
+        file->flushTemporary();
+    client->keepUnknown(backupsFound[0]);
+    server.keepUnknown(backupsFound[1]);
     renameBoth(*client, server);
 
     const std::vector<std::wstring> kept = keptBackups(*client, server);

@@ -87,12 +87,28 @@ void FileReplacement::lookAt()
 
 void FileReplacement::prepare(std::optional<std::span<const std::wstring>> backupsFound)
 {
+    writeTemporary();
+    flushTemporary();
+    keepUnknown(backupsFound);
+}
+
+void FileReplacement::writeTemporary()
+{
     if (!needed_)
         return;
     temporary_.emplace(target_);
     temporary_->write(bytes_);
-    temporary_->flush();
-    if (unknown())
+}
+
+void FileReplacement::flushTemporary()
+{
+    if (needed_)
+        temporary_->flush();
+}
+
+void FileReplacement::keepUnknown(std::optional<std::span<const std::wstring>> backupsFound)
+{
+    if (needed_ && unknown())
         backup_.emplace(Backup::keep(target_, backupsFound));
 }
 

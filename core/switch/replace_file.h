@@ -41,13 +41,20 @@ public:
 
     // False when the file already holds the bytes: nothing to write.
     bool needed() const noexcept { return needed_; }
-    // Writes the bytes to a temporary file beside the target and flushes
-    // them, then keeps an unknown file: a full disk, a refused temporary file
-    // or a failed backup fails here, with the target untouched and nothing
-    // left beside it. Nothing when not needed. backupsFound: the file's
-    // backups already in its folder, when a search of the folder found them
-    // (Backup::keep).
+    // The preparation: writes the bytes to a temporary file beside the
+    // target and flushes them, then keeps an unknown file. A full disk, a
+    // refused temporary file or a failed backup fails here, with the target
+    // untouched and nothing left beside it. Nothing when not needed.
+    // backupsFound: the file's backups already in its folder, when a search
+    // of the folder found them (Backup::keep).
     void prepare(std::optional<std::span<const std::wstring>> backupsFound = std::nullopt);
+    // The same in its three steps, for a pair that takes each step for both
+    // files before the next: two flushes in a row, with nothing written to
+    // the folder between them, reach the disk sooner than each file's own
+    // write, flush and backup in turn (docs/performance.md).
+    void writeTemporary();
+    void flushTemporary();
+    void keepUnknown(std::optional<std::span<const std::wstring>> backupsFound);
     // Renames the prepared file over the target, waiting out holds; each
     // try may be the switch's first change (TemporaryFile::replace).
     void replace();
