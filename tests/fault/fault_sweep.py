@@ -209,16 +209,25 @@ class Sweep:
 
     def run(self, scenario, plan):
         """One run of the program under this plan: exit code, output, errors,
-        the layer's report."""
-        self.layer.ask({"plan": {"faults": plan}})
-        try:
-            done = subprocess.run(["wine", self.exe] + scenario.arguments(), stdin=subprocess.DEVNULL,
-                                  capture_output=True, timeout=RUN_BOUND)
-            code, out, err = done.returncode, done.stdout, done.stderr
-        except subprocess.TimeoutExpired as expired:
-            # Killed by subprocess: wine's process is the program's own.
-            code, out, err = None, expired.stdout or b"", expired.stderr or b""
-        report = self.layer.ask({"report": True})
+        the layer's report. A run that failed with no output at all and never
+        read the folder ended before the program's first line (Wine does that
+        now and then on a loaded machine; the program always reads the folder,
+        or says why not): it is started once more, and said so."""
+        for attempt in (1, 2):
+            self.layer.ask({"plan": {"faults": plan}})
+            try:
+                done = subprocess.run(["wine", self.exe] + scenario.arguments(),
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=RUN_BOUND)
+                code, out, err = done.returncode, done.stdout, done.stderr
+            except subprocess.TimeoutExpired as expired:
+                # Killed by subprocess: wine's process is the program's own.
+                code, out, err = None, expired.stdout or b"", expired.stderr or b""
+            report = self.layer.ask({"report": True})
+            if attempt == 2 or code in (0, None) or out.strip() or err.strip() or report["log"]:
+                break
+            print("  %s: exit %s before the program's first line (no output, the folder untouched):"
+                  " started once more" % (scenario.name, code), flush=True)
         return code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), report
 
     def check(self, scenario, code, out, err, unreachable=False, named_before=(), undecidable=()):
