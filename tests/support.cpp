@@ -25,23 +25,14 @@ namespace {
 
 void removeTree(const std::wstring& path)
 {
-    {
-        // Closed before the folder goes.
-        WIN32_FIND_DATAW found;
-        const unique_hfind search(::FindFirstFileW((path + L"\\*").c_str(), &found));
-        if (search) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring child = path + L"\\" + name;
-                ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    removeTree(child);
-                else
-                    ::DeleteFileW(child.c_str());
-            } while (::FindNextFileW(search.get(), &found));
-        }
+    for (const std::wstring& name : entriesOf(path)) {
+        const std::wstring child = path + L"\\" + name;
+        const DWORD attributes = ::GetFileAttributesW(child.c_str());
+        ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            removeTree(child);
+        else
+            ::DeleteFileW(child.c_str());
     }
     ::RemoveDirectoryW(path.c_str());
 }
