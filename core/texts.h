@@ -4,11 +4,29 @@
 
 #include "strings.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kestrune::texts {
+
+// A text made at compile time from two others, for a text that begins with
+// another one: an array of wchar_t like a literal, NUL-terminated.
+template <size_t N>
+struct Joined {
+    wchar_t text[N];
+};
+template <size_t N, size_t M>
+constexpr Joined<N + M - 1> join(const wchar_t (&first)[N], const wchar_t (&second)[M])
+{
+    Joined<N + M - 1> joined{};
+    for (size_t i = 0; i + 1 < N; ++i)
+        joined.text[i] = first[i];
+    for (size_t i = 0; i < M; ++i)
+        joined.text[N - 1 + i] = second[i];
+    return joined;
+}
 
 // Window
 inline constexpr wchar_t kFormCaption[] = L"kestrune (By zorvak)";
@@ -78,14 +96,16 @@ inline std::wstring gameFolderTip(std::wstring_view folder)
 }
 
 // The window's caption while a switch waits, once the wait has lasted a
-// moment: for a file another program holds ("kestrune (By zorvak) - ET.exe
-// utilisé, patientez..."), or for another switch of the same folder.
+// moment: the form's caption, then for a file another program holds
+// " - ET.exe utilisé, patientez...", or for another switch of the same
+// folder " - autre changement en cours, patientez...".
 inline std::wstring waitingForFileCaption(std::wstring_view fileName)
 {
     return std::wstring(kFormCaption) + L" - " + std::wstring(fileName) + L" utilisé, patientez...";
 }
-inline constexpr wchar_t kWaitingForOtherSwitchCaption[] =
-    L"kestrune (By zorvak) - autre changement en cours, patientez...";
+inline constexpr Joined kJoinedOtherSwitchCaption =
+    join(kFormCaption, L" - autre changement en cours, patientez...");
+inline constexpr const auto& kWaitingForOtherSwitchCaption = kJoinedOtherSwitchCaption.text;
 
 // Shown by Windows beside the program's name when a logoff, a restart or a
 // shutdown comes while the pair is mixed, for the moment the switch takes to
