@@ -4,29 +4,11 @@
 
 #include "strings.h"
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kestrune::texts {
-
-// A text made at compile time from two others, for a text that begins with
-// another one: an array of wchar_t like a literal, NUL-terminated.
-template <size_t N>
-struct Joined {
-    wchar_t text[N];
-};
-template <size_t N, size_t M>
-constexpr Joined<N + M - 1> join(const wchar_t (&first)[N], const wchar_t (&second)[M])
-{
-    Joined<N + M - 1> joined{};
-    for (size_t i = 0; i + 1 < N; ++i)
-        joined.text[i] = first[i];
-    for (size_t i = 0; i < M; ++i)
-        joined.text[N - 1 + i] = second[i];
-    return joined;
-}
 
 // Window
 inline constexpr wchar_t kFormCaption[] = L"kestrune (By zorvak)";
