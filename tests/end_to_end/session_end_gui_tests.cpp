@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -100,13 +101,14 @@ void endAtOnce(RunningProgram& program)
 
 struct Launch {
     const char* name;
-    bool window;  // the window's "Version B"; else "/B", these, the folder
-    const wchar_t* arguments;
+    bool window;  // the window's "Version B"; else "/B", before, the folder, after
+    const wchar_t* before;
+    const wchar_t* after;
 };
 const Launch kLaunches[] = {
-    {"Window", true, L""},
-    {"RunWithBoxesAsTheElevatedCopy", false, L" /offre"},
-    {"SilentRun", false, L" /S"},
+    {"Window", true, L"", L""},
+    {"RunWithBoxesAsTheElevatedCopy", false, L"", L" /offre"},
+    {"SilentRun", false, L" /S", L""},
 };
 
 // Where the switch is when Windows asks.
@@ -131,6 +133,10 @@ const MomentCase kMoments[] = {
 
 using Case = std::tuple<Launch, MomentCase, bool>;  // bool: the session ends
 
+// Named in a failure's message by their names alone.
+void PrintTo(const Launch& run, std::ostream* out) { *out << run.name; }
+void PrintTo(const MomentCase& at, std::ostream* out) { *out << at.name; }
+
 class SessionEndTest : public GuiTest, public ::testing::WithParamInterface<Case> {
 protected:
     // Started on the folder, switching to B.
@@ -143,7 +149,7 @@ protected:
             return program;
         }
         return std::make_unique<RunningProgram>(
-            exe, Start{L"/B" + std::wstring(run.arguments) + L" \"" + game.path() + L"\""});
+            exe, Start{L"/B" + std::wstring(run.before) + L" \"" + game.path() + L"\"" + run.after});
     }
     // Version A's pair alone, which the switch leaves whole or puts back.
     void startWithVersionA()
