@@ -1,10 +1,10 @@
 // Test helper: kestrune itself, window or command line as its arguments say,
 // whose switch can be held at the moments the session's end is tried at
-// (session_end_probe.h): the first pause on a held file; the first write of a temporary file, slow once let
-// go; the client's rename, refused once with nothing changed; the server's
-// rename, slow and failing, the client then put back. Each only when the
-// test made its events. It also says, through an event of its own, while the
-// reason to wait is given as Windows keeps it.
+// (session_end_probe.h): the first pause on a held file; the first write of a
+// temporary file, slow once let go; the client's rename, refused once with
+// nothing changed; the server's rename, slow and failing, the client then put
+// back. Each only when the test made its events. It also says, through an
+// event of its own, while the reason to wait is given as Windows keeps it.
 #include "program.h"
 #include "programs/session_end_probe.h"
 #include "session_end.h"
