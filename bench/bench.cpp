@@ -27,8 +27,9 @@
 #include <string>
 
 namespace {
-// Enough pairs for a.'s interval to be about 0.03 wide on a quiet machine.
-constexpr int kDefaultSwitchRuns = 301;
+// Enough pairs for a.'s interval to be well under 0.04 wide on a quiet
+// machine, the whole benchmark within about 5 minutes.
+constexpr int kDefaultSwitchRuns = 601;
 }
 
 int wmain(int argc, wchar_t** argv)
