@@ -180,8 +180,8 @@ LockedFolder::LockedFolder(const std::wstring& folder, bool listed)
             const std::wstring_view found(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             for (int file = 0; file < 2; ++file) {
                 const std::wstring_view stem = kFiles[file];
-                const size_t end = stem.size() + 4;  // ".bak" or ".bench.tmp"
-                if (found.size() < end || !equalIgnoringCase(found.substr(0, stem.size()), stem))
+                const size_t shortest = stem.size() + 4;  // <file>.bak
+                if (found.size() < shortest || !equalIgnoringCase(found.substr(0, stem.size()), stem))
                     continue;
                 if (equalIgnoringCase(found.substr(stem.size()), L".bench.tmp"))
                     ::DeleteFileW((folder + L"\\" + std::wstring(found)).c_str());

@@ -68,6 +68,23 @@ void printTargetRow(const char* measure, const Times& side, const Times& referen
                    verdictOf(pairedRatio(side, reference), target));
 }
 
+// The reference is the least program that does the same job keeping the
+// same promises: the folder opened once, locked by its final path and listed
+// once; each file looked at, then replaced all or nothing. Each row below it
+// drops one more promise (the last two only where they were measured).
+void printSwitchFigure(const char* measure, const SwitchFigures& f)
+{
+    printTargetRow(measure, f.ours, f.reference, "<= 1.05", 1.05);
+    printSwitchRow("   kestrune against the ref. w/o lock, listing", f.ours, f.wholeJob);
+    printSwitchRow("   reference without the listing", f.withoutListing, f.reference);
+    printSwitchRow("   reference without lock nor listing", f.wholeJob, f.reference);
+    if (!f.throughRename.empty())
+        printSwitchRow("   reference without lock, listing nor look", f.throughRename,
+                       f.reference);
+    if (!f.inPlace.empty())
+        printSwitchRow("   reference writing in place", f.inPlace, f.reference);
+}
+
 std::string spread(const Times& times)
 {
     const Stats s = stats(times);
@@ -108,29 +125,8 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
     printRow("-------", "--------", "---------", "---------------------", "-----", "------",
              "------");
 
-    // The reference is the least program that does the same job keeping the
-    // same promises: the folder opened once, locked by its final path and
-    // listed once; each file looked at, then replaced all or nothing. Each
-    // row below it drops one more promise.
-    printTargetRow("a. switch: ET.exe + ETDED.exe", switching.ours, switching.reference,
-                   "<= 1.05", 1.05);
-    printSwitchRow("   kestrune against the ref. w/o lock, listing", switching.ours,
-                   switching.wholeJob);
-    printSwitchRow("   reference without the listing", switching.withoutListing,
-                   switching.reference);
-    printSwitchRow("   reference without lock nor listing", switching.wholeJob,
-                   switching.reference);
-    printSwitchRow("   reference without lock, listing nor look", switching.throughRename,
-                   switching.reference);
-    printSwitchRow("   reference writing in place", switching.inPlace, switching.reference);
-    printTargetRow("a. switch over unknown files, 2 backups", overUnknown.ours,
-                   overUnknown.reference, "<= 1.05", 1.05);
-    printSwitchRow("   kestrune against the ref. w/o lock, listing", overUnknown.ours,
-                   overUnknown.wholeJob);
-    printSwitchRow("   reference without the listing", overUnknown.withoutListing,
-                   overUnknown.reference);
-    printSwitchRow("   reference without lock nor listing", overUnknown.wholeJob,
-                   overUnknown.reference);
+    printSwitchFigure("a. switch: ET.exe + ETDED.exe", switching);
+    printSwitchFigure("a. switch over unknown files, 2 backups", overUnknown);
     const Stats look = stats(looks);
     printRow("e. look: installedVersion, folder holds B", milliseconds(look.median), "-", "-",
              "-", "-", "");
