@@ -1,12 +1,14 @@
-// kestrune_bench: the figures of docs/performance.md, each the median of
-// many runs with the sides of a comparison interleaved, printed as one
-// table. Each figure's code is in its own file: switch_figures (a., e.),
-// reference_writers (a.'s references), memory_figures (b.), start_up_figures
-// (c.), table (the printing, d.). Run through scripts/bench.sh, which builds
-// everything, makes a Wine prefix and passes the paths and sizes below.
+// kestrune_bench: the figures of docs/performance.md, the sides of each
+// comparison interleaved round by round, each ratio the median of the ratios
+// pair by pair with its 95 % interval, printed as one table. Each figure's
+// code is in its own file: switch_figures (a., e.), reference_writers (a.'s
+// references), memory_figures (b.), start_up_figures (c.), table (the
+// printing, d.). Run through scripts/bench.sh, which builds everything, makes
+// a Wine prefix and passes the paths and sizes below.
 //
 //   kestrune_bench --app KESTRUNE.EXE --reference MINIMAL_WINDOW.EXE
-//                  [--reference-loaded MINIMAL_WINDOW_LOADED.EXE] [--runs N]
+//                  [--reference-loaded MINIMAL_WINDOW_LOADED.EXE]
+//                  [--switch-runs N] [--runs N]
 //                  [--release-size BYTES --payload-size BYTES]
 //   kestrune_bench --memory-child FOLDER     (one process of figure b.)
 //   kestrune_bench --check-display PROGRAM   (exit 0 when its window shows)
@@ -24,11 +26,17 @@
 #include <optional>
 #include <string>
 
+namespace {
+// Enough pairs for a.'s interval to be well under 0.04 wide on a quiet
+// machine, the whole benchmark within about 5 minutes.
+constexpr int kDefaultSwitchRuns = 601;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     using namespace bench;
     Programs programs;
-    int runs = 31;
+    Runs runs{kDefaultSwitchRuns, 31};
     std::optional<double> releaseSize, payloadSize;
     for (int i = 1; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -52,8 +60,10 @@ int wmain(int argc, wchar_t** argv)
             programs.reference = value;
         else if (option == L"--reference-loaded")
             programs.loaded = value;
+        else if (option == L"--switch-runs")
+            runs.switches = std::max(15, _wtoi(value));
         else if (option == L"--runs")
-            runs = std::max(15, _wtoi(value));
+            runs.others = std::max(15, _wtoi(value));
         else if (option == L"--release-size")
             releaseSize = _wtof(value);
         else if (option == L"--payload-size")
@@ -63,7 +73,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (programs.app.empty() || programs.reference.empty())
         die(L"usage: kestrune_bench --app EXE --reference EXE [--reference-loaded EXE] "
-            L"[--runs N] [--release-size BYTES --payload-size BYTES]");
+            L"[--switch-runs N] [--runs N] [--release-size BYTES --payload-size BYTES]");
     try {
         return bench::measureAndPrint(programs, runs, releaseSize, payloadSize);
     } catch (const kestrune::Error& error) {

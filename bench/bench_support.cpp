@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +33,42 @@ Stats stats(std::vector<double> values)
     const size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     return {median, values.front(), values.back()};
+}
+
+Stats stats(const Times& times)
+{
+    std::vector<double> values;
+    for (const std::optional<double>& time : times) {
+        if (time)
+            values.push_back(*time);
+    }
+    return stats(std::move(values));
+}
+
+Ratio pairedRatio(const Times& side, const Times& reference)
+{
+    std::vector<double> ratios;
+    for (size_t round = 0; round < side.size() && round < reference.size(); ++round) {
+        if (side[round] && reference[round])
+            ratios.push_back(*side[round] / *reference[round]);
+    }
+    if (ratios.empty())
+        return {0, 0, 0, 0};
+    std::sort(ratios.begin(), ratios.end());
+    // The k-th smallest and the k-th largest ratio bound the median with a
+    // confidence of 1 - 2 P(B < k), B binomial (n, 1/2): k is the largest
+    // for which that is at least 95 %. Below 6 pairs none is: their range.
+    const size_t n = ratios.size();
+    size_t k = 1;
+    double below = 0;  // P(B <= j)
+    for (size_t j = 0; j < n / 2; ++j) {
+        below += std::exp(std::lgamma(n + 1.0) - std::lgamma(j + 1.0) - std::lgamma(n - j + 1.0) -
+                          n * std::log(2.0));
+        if (below > 0.025)
+            break;
+        k = j + 1;
+    }
+    return {stats(ratios).median, ratios[k - 1], ratios[n - k], n};
 }
 
 std::wstring tempFolder(const wchar_t* stem)
@@ -71,17 +108,17 @@ std::vector<std::byte> readFile(const std::wstring& path)
     return bytes;
 }
 
-std::vector<std::vector<double>> interleave(const std::vector<Side>& sides, int runs, int warmUp)
+std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp)
 {
-    std::vector<std::vector<double>> times(sides.size());
+    std::vector<Times> times(sides.size());
     const int count = static_cast<int>(sides.size());
     for (int round = -warmUp; round < runs; ++round) {
         const int first = (round + warmUp) % count;
         for (int k = 0; k < count; ++k) {
             const int side = (first + k) % count;
             const std::optional<double> seconds = sides[side]();
-            if (round >= 0 && seconds)
-                times[side].push_back(*seconds);
+            if (round >= 0)
+                times[side].push_back(seconds);
         }
     }
     return times;

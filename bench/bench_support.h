@@ -1,5 +1,6 @@
 // What every figure of the benchmark uses: failing loudly, the clock,
-// medians, scratch folders, interleaved sides and child processes.
+// medians, ratios pair by pair with their intervals, scratch folders,
+// interleaved sides and child processes.
 #pragma once
 
 #include "prompts.h"
@@ -27,6 +28,24 @@ struct Stats {
 };
 Stats stats(std::vector<double> values);
 
+// One side's times in seconds, round by round: none for a round in which
+// the side gave no time.
+using Times = std::vector<std::optional<double>>;
+Stats stats(const Times& times);
+
+// A side against another, from the rounds that timed both: the median of
+// the ratios pair by pair, and its 95 % interval from the order statistics
+// of the median (distribution-free: the number of ratios below the true
+// median is binomial with p = 1/2). One round's disk, cache and load weigh
+// on both sides of its pair alike, and the ratio cancels most of them.
+struct Ratio {
+    double median;
+    double low;
+    double high;
+    size_t pairs;
+};
+Ratio pairedRatio(const Times& side, const Times& reference);
+
 // What installVersion asks of the user: nothing to answer here, since the
 // folder is always configured; the success message is only recorded.
 class RecordingPrompts final : public kestrune::Prompts {
@@ -52,9 +71,9 @@ std::vector<std::byte> readFile(const std::wstring& path);
 // Runs each side once per round, the first side of a round moving on by one
 // each time, so that no side always follows the same other one (disk and
 // cache state, the Wine server's work). The first rounds only warm up. A
-// side that gives no time is left out of that round.
+// side that gives no time has none in that round.
 using Side = std::function<std::optional<double>()>;
-std::vector<std::vector<double>> interleave(const std::vector<Side>& sides, int runs, int warmUp);
+std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp);
 
 std::wstring ownPath();
 // Runs a command line and returns its standard output, waiting 30 s at most;

@@ -3,6 +3,7 @@
 #include "bench_support.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace bench {
 
@@ -27,10 +28,8 @@ void writeAndFlush(HANDLE file, const RawPayload& payload, const std::wstring& p
         die(L"reference writer: cannot flush " + path);
 }
 
-// Reads the whole file at path into bytes with one ReadFile; false when it
-// is none of the sizes that could match, without reading it.
-bool readIfSizeMatches(const std::wstring& path, const std::array<RawPayload, 2>& known,
-                       std::vector<std::byte>& bytes)
+// Reads the whole file at path into bytes, with one ReadFile.
+void readWhole(const std::wstring& path, std::vector<std::byte>& bytes)
 {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -39,18 +38,23 @@ bool readIfSizeMatches(const std::wstring& path, const std::array<RawPayload, 2>
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file, &size))
         die(L"reference writer: no size for " + path);
-    const bool possible = size.QuadPart == known[0].size || size.QuadPart == known[1].size;
-    if (possible) {
-        if (bytes.size() < static_cast<size_t>(size.QuadPart))
-            bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr) ||
-            read != size.QuadPart)
-            die(L"reference writer: cannot read " + path);
-        bytes.resize(read);
-    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+        read != bytes.size())
+        die(L"reference writer: cannot read " + path);
     ::CloseHandle(file);
-    return possible;
+}
+
+bool same(const std::vector<std::byte>& bytes, const std::byte* data, size_t size)
+{
+    return bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0;
+}
+
+bool equalIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -90,16 +94,33 @@ void writeThroughRename(const RawPayload& payload, const std::wstring& path)
 }
 
 bool WholeJobWriter::replace(const RawPayload& payload, const std::wstring& path,
-                             const std::array<RawPayload, 2>& known)
+                             const std::array<RawPayload, 2>& known,
+                             const std::vector<std::wstring>& backupsFound)
 {
+    readWhole(path, old_);
     bool isKnown = false;
-    if (readIfSizeMatches(path, known, old_)) {
-        for (const RawPayload& candidate : known)
-            isKnown = isKnown || (old_.size() == candidate.size &&
-                                  std::memcmp(old_.data(), candidate.data, candidate.size) == 0);
+    for (const RawPayload& candidate : known)
+        isKnown = isKnown || same(old_, candidate.data, candidate.size);
+    if (!isKnown) {
+        const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+        bool alreadyKept = false;
+        for (size_t i = 0; i < backupsFound.size() && !alreadyKept; ++i) {
+            readWhole(folder + backupsFound[i], backup_);
+            alreadyKept = same(backup_, old_.data(), old_.size());
+        }
+        auto taken = [&](const std::wstring& backup) {
+            for (const std::wstring& found : backupsFound) {
+                if (equalIgnoringCase(found, std::wstring_view(backup).substr(folder.size())))
+                    return true;
+            }
+            return false;
+        };
+        std::wstring backup = path + L".bak";
+        for (int number = 2; taken(backup); ++number)
+            backup = path + L".bak" + std::to_wstring(number);
+        if (!alreadyKept && !::CreateHardLinkW(backup.c_str(), path.c_str(), nullptr))
+            die(L"reference writer: cannot keep " + path);
     }
-    if (!isKnown && !::CreateHardLinkW((path + L".bak").c_str(), path.c_str(), nullptr))
-        die(L"reference writer: cannot keep " + path);
 
     // DELETE: renamed through this handle, without opening it again by name.
     const std::wstring temporary = path + L".bench.tmp";
@@ -119,12 +140,25 @@ bool WholeJobWriter::replace(const RawPayload& payload, const std::wstring& path
     return !isKnown;
 }
 
-FolderMutex::FolderMutex(const std::wstring& folder)
+LockedFolder::LockedFolder(const std::wstring& folder, bool listed)
 {
-    // A path may be longer than a mutex's name: its 64-bit FNV-1a hash.
+    folder_ = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder_ == INVALID_HANDLE_VALUE)
+        die(L"reference lock: cannot open " + folder);
+    // The system spells a folder's final path one way, whichever link or
+    // letter reached it. A path may be longer than a mutex's name: its
+    // 64-bit FNV-1a hash.
+    std::wstring final(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(folder_, final.data(),
+                                                     static_cast<DWORD>(final.size()),
+                                                     VOLUME_NAME_DOS);
+    if (length == 0 || length >= final.size())
+        die(L"reference lock: no final path for " + folder);
     unsigned long long hash = 14695981039346656037ull;
-    for (const wchar_t c : folder)
-        hash = (hash ^ static_cast<unsigned short>(c)) * 1099511628211ull;
+    for (DWORD i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned short>(final[i])) * 1099511628211ull;
     std::wstring name = L"Global\\kestrune-bench-0000000000000000";
     for (size_t i = name.size(); hash; hash >>= 4)
         name[--i] = L"0123456789abcdef"[hash & 0xF];
@@ -135,12 +169,39 @@ FolderMutex::FolderMutex(const std::wstring& folder)
     if (::GetLastError() == ERROR_ALREADY_EXISTS &&
         ::WaitForSingleObject(mutex_, 10000) != WAIT_OBJECT_0)
         die(L"reference lock: cannot take the mutex");
+    if (!listed)
+        return;
+
+    // The handle is fresh: the listing starts at the folder's first entry.
+    alignas(FILE_FULL_DIR_INFO) std::byte buffer[16 * 1024];
+    while (::GetFileInformationByHandleEx(folder_, FileFullDirectoryInfo, buffer, sizeof buffer)) {
+        for (size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + at);
+            const std::wstring_view found(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            for (int file = 0; file < 2; ++file) {
+                const std::wstring_view stem = kFiles[file];
+                const size_t shortest = stem.size() + 4;  // <file>.bak
+                if (found.size() < shortest || !equalIgnoringCase(found.substr(0, stem.size()), stem))
+                    continue;
+                if (equalIgnoringCase(found.substr(stem.size()), L".bench.tmp"))
+                    ::DeleteFileW((folder + L"\\" + std::wstring(found)).c_str());
+                else if (equalIgnoringCase(found.substr(stem.size(), 4), L".bak"))
+                    backups_[file].emplace_back(found);
+            }
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        die(L"reference lock: cannot list " + folder);
 }
 
-FolderMutex::~FolderMutex()
+LockedFolder::~LockedFolder()
 {
     ::ReleaseMutex(mutex_);
     ::CloseHandle(mutex_);
+    ::CloseHandle(folder_);
 }
 
 }  // namespace bench

@@ -40,33 +40,48 @@ void writeThroughRename(const RawPayload& payload, const std::wstring& path);
 
 // The least program that does the whole job: the file it replaces is read
 // once and compared with the payloads it could be (both versions of that
-// file); one that is none of them is kept under <target>.bak by a hard link;
-// then a temporary file is written, flushed and renamed over the target
-// through the handle it was written with. The read buffer is kept from one
-// call to the next, as the least program would keep one.
+// file); one that is none of them is kept by a hard link, unless a backup
+// found holds the same bytes, under the first of <target>.bak, .bak2, ...
+// that the backups found leave free (<target>.bak when none were looked
+// for); then a temporary file is written, flushed and renamed over the
+// target through the handle it was written with. The buffers are kept from
+// one call to the next, as the least program would keep them.
 class WholeJobWriter {
 public:
-    // Whether the replaced file was none of the payloads (and was kept).
+    // Whether the replaced file was none of the payloads (and is kept).
     bool replace(const RawPayload& payload, const std::wstring& path,
-                 const std::array<RawPayload, 2>& known);
+                 const std::array<RawPayload, 2>& known,
+                 const std::vector<std::wstring>& backupsFound = {});
 
 private:
     std::vector<std::byte> old_;
+    std::vector<std::byte> backup_;
 };
 
-// The least that keeps one switch at a time per folder, the guarantee the
-// program gives with its lock: a named mutex, named after the folder as
-// given, made and taken in one call (waited for only when another program
-// has it), then let go and closed once the switch is over.
-class FolderMutex {
+// The least that keeps the promises the program keeps around the files'
+// work, for the game's folder and its two files: the folder opened once;
+// one switch at a time per folder, by a named mutex named from the folder's
+// final path (one lock for the folder and every link to it), made and taken
+// in one call (waited for only when another program has it), let go and
+// closed once the switch is over; and, when listed, one listing of the
+// folder that deletes a killed run's temporary files (<file>.bench.tmp) and
+// finds the backups (<file>.bak...). Unlisted, it keeps the lock alone.
+class LockedFolder {
 public:
-    explicit FolderMutex(const std::wstring& folder);
-    FolderMutex(const FolderMutex&) = delete;
-    FolderMutex& operator=(const FolderMutex&) = delete;
-    ~FolderMutex();
+    static constexpr const wchar_t* kFiles[] = {L"ET.exe", L"ETDED.exe"};
+
+    LockedFolder(const std::wstring& folder, bool listed);
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    ~LockedFolder();
+
+    // The names of the backups found of kFiles[file], as the listing gave them.
+    const std::vector<std::wstring>& backupsOf(int file) const { return backups_[file]; }
 
 private:
+    HANDLE folder_;
     HANDLE mutex_;
+    std::vector<std::wstring> backups_[2];
 };
 
 }  // namespace bench

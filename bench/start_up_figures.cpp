@@ -97,7 +97,7 @@ std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& progra
             return result.seconds;
         });
     constexpr int kWarmUp = 2;
-    std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
+    std::vector<Times> times = interleave(sides, runs, kWarmUp);
     for (size_t p = 0; p < programs.size(); ++p)
         figures[p].seconds = std::move(times[p]);
     return figures;

@@ -2,6 +2,8 @@
 // the screen.
 #pragma once
 
+#include "bench_support.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -20,7 +22,7 @@ struct StartResult {
 StartResult timeStartUp(const std::wstring& program);
 
 struct StartFigures {
-    std::vector<double> seconds;
+    Times seconds;  // round by round, the programs' rounds aligned
     std::wstring windowClass;
     std::wstring failure;  // why a run had no window, when one had none
 };

@@ -78,31 +78,38 @@ public:
     }
 
     // The first sides of both figures, in this order: the program's own
-    // switch, then the whole-job reference under the folder's mutex and
-    // without it. kept hears, within the timing, how many of the two files
-    // the reference kept.
+    // switch, the whole-job reference keeping the program's promises, the
+    // same without the listing, and without the lock either. kept hears,
+    // within the timing, how many of the two files the reference kept.
     template <typename Kept>
-    std::vector<Side> programAndWholeJob(const std::function<int()>& nextVersion, Kept kept)
+    std::vector<Side> programAndReferences(const std::function<int()>& nextVersion, Kept kept)
     {
         return {
             timed(nextVersion, [this](int v) {
                 kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts);
             }),
             timed(nextVersion, [this, kept](int v) {
-                const FolderMutex oneAtATime(folder);
-                kept(wholeJobSwitch(v));
+                const LockedFolder locked(folder, true);
+                kept(wholeJobSwitch(v, locked.backupsOf(0), locked.backupsOf(1)));
             }),
-            timed(nextVersion, [this, kept](int v) { kept(wholeJobSwitch(v)); }),
+            timed(nextVersion, [this, kept](int v) {
+                const LockedFolder locked(folder, false);
+                kept(wholeJobSwitch(v, {}, {}));
+            }),
+            timed(nextVersion, [this, kept](int v) { kept(wholeJobSwitch(v, {}, {})); }),
         };
     }
 
 private:
     WholeJobWriter wholeJob_;
 
-    int wholeJobSwitch(int v)
+    int wholeJobSwitch(int v, const std::vector<std::wstring>& clientBackups,
+                       const std::vector<std::wstring>& serverBackups)
     {
-        const bool keptClient = wholeJob_.replace(raw[v][0], client, knownOf(raw, 0));
-        const bool keptServer = wholeJob_.replace(raw[v][1], server, knownOf(raw, 1));
+        const bool keptClient =
+            wholeJob_.replace(raw[v][0], client, knownOf(raw, 0), clientBackups);
+        const bool keptServer =
+            wholeJob_.replace(raw[v][1], server, knownOf(raw, 1), serverBackups);
         return keptClient + keptServer;
     }
 };
@@ -126,7 +133,7 @@ SwitchFigures measureSwitch(int runs)
 
     bool keptAny = false;
     std::vector<Side> sides =
-        scene.programAndWholeJob(otherVersion, [&](int kept) { keptAny |= kept > 0; });
+        scene.programAndReferences(otherVersion, [&](int kept) { keptAny |= kept > 0; });
     sides.push_back(scene.timed(otherVersion, [&](int v) {
         writeThroughRename(raw[v][0], scene.client);
         writeThroughRename(raw[v][1], scene.server);
@@ -135,14 +142,14 @@ SwitchFigures measureSwitch(int runs)
         writeInPlace(raw[v][0], scene.client);
         writeInPlace(raw[v][1], scene.server);
     }));
-    std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
+    std::vector<Times> times = interleave(sides, runs, kWarmUp);
     if (scene.prompts.dialogs != 0 ||
         scene.prompts.messages.size() != static_cast<size_t>(runs + kWarmUp))
         die(L"installVersion did not install every time");
     if (keptAny)
         die(L"the whole-job reference kept a file of a version it knows");
-    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), std::move(times[3]),
-            std::move(times[4])};
+    return {std::move(times[0]), std::move(times[1]), std::move(times[2]),
+            std::move(times[3]), std::move(times[4]), std::move(times[5])};
 }
 
 // Before each measurement, outside the timing, the folder gets the unknown
@@ -169,8 +176,8 @@ SwitchFigures measureSwitchOverUnknown(int runs)
 
     bool keptAll = true;
     const std::vector<Side> sides =
-        scene.programAndWholeJob(preparedVersion, [&](int kept) { keptAll &= kept == 2; });
-    std::vector<std::vector<double>> times = interleave(sides, runs, kWarmUp);
+        scene.programAndReferences(preparedVersion, [&](int kept) { keptAll &= kept == 2; });
+    std::vector<Times> times = interleave(sides, runs, kWarmUp);
     const std::wstring kept = L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak";
     for (const std::wstring& message : scene.prompts.messages) {
         if (message.size() < kept.size() ||
@@ -179,17 +186,18 @@ SwitchFigures measureSwitchOverUnknown(int runs)
     }
     if (!keptAll)
         die(L"the whole-job reference took an unknown file for a payload");
-    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), {}, {}};
+    return {std::move(times[0]), std::move(times[1]), std::move(times[2]), std::move(times[3]),
+            {}, {}};
 }
 
 // The look the window takes once it shows, the longest case: ET.exe is read
 // against both clients, ETDED.exe to its end.
-std::vector<double> measureLook(int runs)
+Times measureLook(int runs)
 {
     const std::wstring folder = tempFolder(L"kestrune-bench-look");
     writeInPlace(rawPayload(L"ET_B"), folder + L"\\ET.exe");
     writeInPlace(rawPayload(L"ETDED_B"), folder + L"\\ETDED.exe");
-    std::vector<double> times;
+    Times times;
     for (int round = -kWarmUp; round < runs; ++round) {
         const double start = now();
         const kestrune::InstalledVersion version = kestrune::installedVersion(folder);

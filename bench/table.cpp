@@ -13,10 +13,11 @@ namespace bench {
 namespace {
 
 void printRow(const char* measure, const std::string& ours, const std::string& reference,
-              const std::string& ratio, const char* target, const char* verdict)
+              const std::string& ratio, const std::string& pairs, const char* target,
+              const char* verdict)
 {
-    std::printf("%-44s %12s %12s %7s %11s  %s\n", measure, ours.c_str(), reference.c_str(),
-                ratio.c_str(), target, verdict);
+    std::printf("%-46s %10s %10s %-22s %5s %10s  %s\n", measure, ours.c_str(), reference.c_str(),
+                ratio.c_str(), pairs.c_str(), target, verdict);
 }
 
 std::string format(const char* pattern, double value)
@@ -28,104 +29,146 @@ std::string format(const char* pattern, double value)
 
 std::string milliseconds(double seconds) { return format("%.2f ms", seconds * 1000); }
 
-// A row of figure a. for comparison: its median against the reference's.
-void printComparison(const char* measure, const Stats& side, const Stats& reference)
+std::string ratioCell(const Ratio& ratio)
 {
-    printRow(measure, milliseconds(side.median), milliseconds(reference.median),
-             format("%.3f", side.median / reference.median), "-", "(for comparison)");
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f [%.3f, %.3f]", ratio.median, ratio.low, ratio.high);
+    return text;
+}
+
+// A target is met when the whole interval is within it, missed when the
+// whole interval is beyond it; otherwise this run does not decide.
+const char* verdictOf(const Ratio& ratio, double target)
+{
+    return ratio.high <= target ? "met" : ratio.low > target ? "MISSED" : "not decided";
+}
+
+// A row of a side against another: their medians, and the ratio pair by pair.
+void printRatioRow(const char* measure, const Times& side, const Times& reference,
+                   const std::string& cellSide, const std::string& cellReference,
+                   const char* target, const char* verdict)
+{
+    const Ratio ratio = pairedRatio(side, reference);
+    printRow(measure, cellSide, cellReference, ratio.pairs ? ratioCell(ratio) : "-",
+             std::to_string(ratio.pairs), target, verdict);
+}
+
+void printSwitchRow(const char* measure, const Times& side, const Times& reference,
+                    const char* target = "-", const char* verdict = "(for comparison)")
+{
+    printRatioRow(measure, side, reference, milliseconds(stats(side).median),
+                  milliseconds(stats(reference).median), target, verdict);
+}
+
+// A figure with a target on its ratio: the row, its verdict from the interval.
+void printTargetRow(const char* measure, const Times& side, const Times& reference,
+                    const char* targetText, double target)
+{
+    printSwitchRow(measure, side, reference, targetText,
+                   verdictOf(pairedRatio(side, reference), target));
+}
+
+// The reference is the least program that does the same job keeping the
+// same promises: the folder opened once, locked by its final path and listed
+// once; each file looked at, then replaced all or nothing. Each row below it
+// drops one more promise (the last two only where they were measured).
+void printSwitchFigure(const char* measure, const SwitchFigures& f)
+{
+    printTargetRow(measure, f.ours, f.reference, "<= 1.05", 1.05);
+    printSwitchRow("   kestrune against the ref. w/o lock, listing", f.ours, f.wholeJob);
+    printSwitchRow("   reference without the listing", f.withoutListing, f.reference);
+    printSwitchRow("   reference without lock nor listing", f.wholeJob, f.reference);
+    if (!f.throughRename.empty())
+        printSwitchRow("   reference without lock, listing nor look", f.throughRename,
+                       f.reference);
+    if (!f.inPlace.empty())
+        printSwitchRow("   reference writing in place", f.inPlace, f.reference);
+}
+
+std::string spread(const Times& times)
+{
+    const Stats s = stats(times);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f - %.2f ms", s.min * 1000, s.max * 1000);
+    return text;
+}
+
+bool anyTime(const Times& times)
+{
+    for (const std::optional<double>& time : times) {
+        if (time)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-int measureAndPrint(const Programs& programs, int runs, std::optional<double> releaseSize,
+int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> releaseSize,
                     std::optional<double> payloadSize)
 {
-    std::printf("kestrune_bench: %d runs per figure, medians, sides interleaved\n\n", runs);
+    std::printf("kestrune_bench: %d rounds of each switch figure, %d of the others; sides "
+                "interleaved; ratios pair by pair, their median [95 %% interval]\n\n",
+                runs.switches, runs.others);
     std::fflush(stdout);
-    const SwitchFigures switching = measureSwitch(runs);
-    const SwitchFigures overUnknown = measureSwitchOverUnknown(runs);
-    const std::vector<double> looks = measureLook(runs);
-    const MemoryFigures memory = measureMemory(runs);
+    const SwitchFigures switching = measureSwitch(runs.switches);
+    const SwitchFigures overUnknown = measureSwitchOverUnknown(runs.switches);
+    const Times looks = measureLook(runs.others);
+    const MemoryFigures memory = measureMemory(runs.others);
     std::vector<std::wstring> startPrograms = {programs.app, programs.reference};
     if (!programs.loaded.empty())
         startPrograms.push_back(programs.loaded);
-    const std::vector<StartFigures> startUp = measureStartUp(startPrograms, runs);
+    const std::vector<StartFigures> startUp = measureStartUp(startPrograms, runs.others);
 
-    printRow("measure", "kestrune", "reference", "ratio", "target", "result");
-    printRow("-------", "--------", "---------", "-----", "------", "------");
+    printRow("measure", "kestrune", "reference", "ratio [95 % interval]", "pairs", "target",
+             "result");
+    printRow("-------", "--------", "---------", "---------------------", "-----", "------",
+             "------");
 
-    // The reference is the least program that does the same job with the
-    // same guarantee: under a folder's mutex, it looks at the file it
-    // replaces, then replaces it all or nothing.
-    const Stats ours = stats(switching.ours), switchReference = stats(switching.reference),
-                wholeJob = stats(switching.wholeJob), rename = stats(switching.throughRename),
-                inPlace = stats(switching.inPlace);
-    const double switchRatio = ours.median / switchReference.median;
-    printRow("a. switch: ET.exe + ETDED.exe", milliseconds(ours.median),
-             milliseconds(switchReference.median), format("%.3f", switchRatio), "<= 1.05",
-             switchRatio <= 1.05 ? "met" : "MISSED");
-    printComparison("   kestrune against the reference w/o lock", ours, wholeJob);
-    printComparison("   reference without the lock", wholeJob, switchReference);
-    printComparison("   reference without lock nor look", rename, switchReference);
-    printComparison("   reference writing in place", inPlace, switchReference);
-    const Stats unknownOurs = stats(overUnknown.ours),
-                unknownReference = stats(overUnknown.reference),
-                unknownWholeJob = stats(overUnknown.wholeJob);
-    printComparison("   switch over unknown files, 2 backups", unknownOurs, unknownReference);
-    printComparison("   the same against the reference w/o lock", unknownOurs, unknownWholeJob);
+    printSwitchFigure("a. switch: ET.exe + ETDED.exe", switching);
+    printSwitchFigure("a. switch over unknown files, 2 backups", overUnknown);
     const Stats look = stats(looks);
     printRow("e. look: installedVersion, folder holds B", milliseconds(look.median), "-", "-",
-             "-", "");
+             "-", "-", "");
 
     const Stats first = stats(memory.first), second = stats(memory.second);
     printRow("b. private bytes, first switch", format("%+.1f KiB", first.median / 1024), "-", "-",
-             "< 256 KiB", first.median < 256 * 1024 ? "met" : "MISSED");
-    printRow("   private bytes, second switch", format("%+.1f KiB", second.median / 1024), "-", "-",
-             "-", "");
+             "-", "< 256 KiB", first.median < 256 * 1024 ? "met" : "MISSED");
+    printRow("   private bytes, second switch", format("%+.1f KiB", second.median / 1024), "-",
+             "-", "-", "-", "");
 
     auto startCell = [](const StartFigures& f) {
-        return f.seconds.empty() ? std::string("no window")
-                                 : format("%.1f ms", stats(f.seconds).median * 1000);
+        return anyTime(f.seconds) ? format("%.1f ms", stats(f.seconds).median * 1000)
+                                  : std::string("no window");
     };
     const StartFigures& app = startUp[0];
     const StartFigures& reference = startUp[1];
-    const bool measured = !app.seconds.empty() && !reference.seconds.empty();
-    const double startRatio =
-        measured ? stats(app.seconds).median / stats(reference.seconds).median : 0;
-    printRow("c. start-up to visible window", startCell(app), startCell(reference),
-             measured ? format("%.3f", startRatio) : "-", "<= 1.20",
-             !measured ? "NOT MEASURED" : startRatio <= 1.20 ? "met" : "MISSED");
-    if (startUp.size() > 2) {
-        const StartFigures& loaded = startUp[2];
-        const bool both = !loaded.seconds.empty() && !reference.seconds.empty();
-        printRow("   reference + kestrune's imports, payloads", startCell(loaded),
-                 startCell(reference),
-                 both ? format("%.3f", stats(loaded.seconds).median /
-                                           stats(reference.seconds).median)
-                      : "-",
-                 "-", "(for comparison)");
-    }
+    const Ratio startRatio = pairedRatio(app.seconds, reference.seconds);
+    printRatioRow("c. start-up to visible window", app.seconds, reference.seconds, startCell(app),
+                  startCell(reference), "<= 1.20",
+                  startRatio.pairs ? verdictOf(startRatio, 1.20) : "NOT MEASURED");
+    if (startUp.size() > 2)
+        printRatioRow("   reference + kestrune's imports, payloads", startUp[2].seconds,
+                      reference.seconds, startCell(startUp[2]), startCell(reference), "-",
+                      "(for comparison)");
 
     if (releaseSize && payloadSize) {
         const double code = *releaseSize - *payloadSize;
-        printRow("d. release exe less payloads", format("%.1f KiB", code / 1024), "-", "-",
+        printRow("d. release exe less payloads", format("%.1f KiB", code / 1024), "-", "-", "-",
                  "<= 160 KiB", code <= 160 * 1024 ? "met" : "MISSED");
     }
 
     std::printf("\nspread (min - max):\n");
-    std::printf("  a. kestrune %.2f - %.2f ms, reference (whole job, mutex) %.2f - %.2f ms, "
-                "without the mutex %.2f - %.2f ms, without mutex nor look %.2f - %.2f ms, "
-                "in place %.2f - %.2f ms\n",
-                ours.min * 1000, ours.max * 1000, switchReference.min * 1000,
-                switchReference.max * 1000,
-                wholeJob.min * 1000, wholeJob.max * 1000, rename.min * 1000, rename.max * 1000,
-                inPlace.min * 1000, inPlace.max * 1000);
-    std::printf("     over unknown files: kestrune %.2f - %.2f ms, reference (whole job, mutex) "
-                "%.2f - %.2f ms, without the mutex %.2f - %.2f ms\n",
-                unknownOurs.min * 1000, unknownOurs.max * 1000, unknownReference.min * 1000,
-                unknownReference.max * 1000, unknownWholeJob.min * 1000,
-                unknownWholeJob.max * 1000);
-    std::printf("  e. look %.2f - %.2f ms\n", look.min * 1000, look.max * 1000);
+    std::printf("  a. kestrune %s, reference %s, without the listing %s, without lock nor "
+                "listing %s, nor look %s, in place %s\n",
+                spread(switching.ours).c_str(), spread(switching.reference).c_str(),
+                spread(switching.withoutListing).c_str(), spread(switching.wholeJob).c_str(),
+                spread(switching.throughRename).c_str(), spread(switching.inPlace).c_str());
+    std::printf("     over unknown files: kestrune %s, reference %s, without the listing %s, "
+                "without lock nor listing %s\n",
+                spread(overUnknown.ours).c_str(), spread(overUnknown.reference).c_str(),
+                spread(overUnknown.withoutListing).c_str(), spread(overUnknown.wholeJob).c_str());
+    std::printf("  e. look %s\n", spread(looks).c_str());
     std::printf("  b. first switch %+.1f - %+.1f KiB, second %+.1f - %+.1f KiB; "
                 "private bytes before the first switch %.0f KiB (%s)\n",
                 first.min / 1024, first.max / 1024, second.min / 1024, second.max / 1024,
@@ -133,11 +176,10 @@ int measureAndPrint(const Programs& programs, int runs, std::optional<double> re
     const char* names[] = {"kestrune", "reference", "reference + imports, payloads"};
     for (size_t p = 0; p < startUp.size(); ++p) {
         const StartFigures& f = startUp[p];
-        if (!f.seconds.empty()) {
+        if (anyTime(f.seconds)) {
             const Stats st = stats(f.seconds);
-            std::printf("  c. %s %.1f - %.1f ms (%zu runs, window class %s)\n", names[p],
-                        st.min * 1000, st.max * 1000, f.seconds.size(),
-                        narrow(f.windowClass).c_str());
+            std::printf("  c. %s %.1f - %.1f ms (window class %s)\n", names[p], st.min * 1000,
+                        st.max * 1000, narrow(f.windowClass).c_str());
         }
         if (!f.failure.empty())
             std::printf("  c. %s: %s\n", names[p], narrow(f.failure).c_str());

@@ -1,5 +1,6 @@
 // The benchmark's one table: every figure measured, then printed with its
-// reference, ratio and target, and the spread of each below it.
+// reference, its ratio pair by pair with the ratio's 95 % interval, and its
+// target, and the spread of each side below it.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,13 @@ struct Programs {
     std::wstring loaded;     // the same, importing and carrying what kestrune.exe does
 };
 
-int measureAndPrint(const Programs& programs, int runs, std::optional<double> releaseSize,
+// How many measured rounds each kind of figure takes.
+struct Runs {
+    int switches;  // a., each of its two folders
+    int others;    // b., c. and e.
+};
+
+int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> releaseSize,
                     std::optional<double> payloadSize);
 
 }  // namespace bench

@@ -2,8 +2,12 @@
 # Runs the benchmark of docs/performance.md (not part of the tests): builds
 # the release (for the size figure) and the 64-bit benchmark tree, then runs
 # bench/ under Wine in a throw-away prefix on a virtual X server. Extra
-# arguments go to the benchmark program, e.g. --runs 51.
+# arguments go to the benchmark program, e.g. --switch-runs 1001 --runs 51.
+# The load average is printed before and after the run: figures taken on a
+# busy machine say so.
 source "$(dirname "$0")/common.sh"
+
+started=$SECONDS
 
 BENCH=$ROOT/build/bench
 PREFIX=$BENCH/wineprefix
@@ -33,7 +37,8 @@ echo "Preparing the Wine prefix $PREFIX"
 new_prefix "$PREFIX"
 
 echo "Running (date: $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) CPUs," \
-     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); $(wine --version 2>/dev/null))"
+     "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); $(wine --version 2>/dev/null);" \
+     "load average $(cut -d ' ' -f 1-3 /proc/loadavg))"
 echo
 # The whole run is bounded: each start-up waits 15 s at most for its window,
 # each child 30 s at most.
@@ -54,3 +59,5 @@ timeout 1800 xvfb-run -a -s '-screen 0 1024x768x24' bash -c '
   exit 1' bench "$ROOT" "$bench" "$reference" \
   --app "$app" --reference "$reference" --reference-loaded "$loaded" \
   --release-size "$release_size" --payload-size "$payload_size" "$@"
+echo
+echo "Done in $((SECONDS - started)) s (load average $(cut -d ' ' -f 1-3 /proc/loadavg))"
