@@ -9,6 +9,7 @@
 #include "texts.h"
 #include "versions/installed_version.h"
 #include "window/application.h"
+#include "window/form_layout.h"
 #include "window/monitor_dpi.h"
 #include "window/switch_thread.h"
 #include "window/window_procedure.h"
@@ -19,31 +20,29 @@ namespace kestrune {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
-constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 
-// Designed at 96 dpi with a font whose "0" is 13 pixels high.
-constexpr int kDesignDpi = 96;
-constexpr int kDesignFontHeight = -11;
-constexpr int kDesignTextHeight = 13;
-constexpr SIZE kDesignClient = {233, 97};
-
+// The form's components, what each is on screen, and where it goes at 96 dpi.
 struct ControlLayout {
     HWND TForm1::*control;
     const wchar_t* windowClass;
-    const wchar_t* caption;
-    int left, top, width, height;  // a label's size comes from its caption
+    ControlDesign design;
     void (TForm1::*onClick)(TForm1*);
 };
 
 // Created in this order, which is also the tab order of the buttons.
 const ControlLayout kLayout[] = {
-    {&TForm1::Button1, L"BUTTON", texts::kButtonConfigure, 8, 64, 185, 25, &TForm1::Button1Click},
-    {&TForm1::Button2, L"BUTTON", texts::kButtonVersionA, 8, 16, 105, 41, &TForm1::Button2Click},
-    {&TForm1::Button3, L"BUTTON", texts::kButtonVersionB, 120, 16, 105, 41, &TForm1::Button3Click},
-    {&TForm1::Button4, L"BUTTON", texts::kButtonHelp, 200, 64, 25, 25, &TForm1::Button4Click},
-    {&TForm1::Label1, L"STATIC", texts::kLabelOld, 8, 0, 81, 13, nullptr},
-    {&TForm1::Label2, L"STATIC", texts::kLabelNew, 120, 0, 95, 13, nullptr},
+    // "Configurer"
+    {&TForm1::Button1, L"BUTTON", {texts::kButtonConfigure, 8, 64, 185, 25, false}, &TForm1::Button1Click},
+    // "Version A"
+    {&TForm1::Button2, L"BUTTON", {texts::kButtonVersionA, 8, 16, 105, 41, false}, &TForm1::Button2Click},
+    // "Version B"
+    {&TForm1::Button3, L"BUTTON", {texts::kButtonVersionB, 120, 16, 105, 41, false}, &TForm1::Button3Click},
+    // "?"
+    {&TForm1::Button4, L"BUTTON", {texts::kButtonHelp, 200, 64, 25, 25, false}, &TForm1::Button4Click},
+    // The label over "Version A"
+    {&TForm1::Label1, L"STATIC", {texts::kLabelOld, 8, 0, 81, 13, true}, nullptr},
+    // The label over "Version B"
+    {&TForm1::Label2, L"STATIC", {texts::kLabelNew, 120, 0, 95, 13, true}, nullptr},
 };
 constexpr int kFirstControlId = 100;
 
@@ -53,68 +52,6 @@ constexpr UINT kLookAtFolder = WM_APP + 1;
 
 // Posted by the switch's thread when what it waits for changes.
 constexpr UINT kAwaitedChanged = WM_APP + 2;
-// Said in the caption once it has lasted kAwaitedShownAfterMs.
-constexpr UINT_PTR kAwaitedTimer = 1;
-
-// The size of a text drawn in the window's font, on the screen.
-SIZE textSize(HFONT font, const wchar_t* text)
-{
-    SIZE size{};
-    const unique_screen_dc dc(::GetDC(nullptr));
-    if (!dc)
-        return size;
-    const HGDIOBJ previous = ::SelectObject(dc.get(), font);
-    ::GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &size);
-    ::SelectObject(dc.get(), previous);
-    return size;
-}
-
-}  // namespace
-
-// Scales design pixels by the height of "0" in the window's font, as a
-// larger font setting calls for.
-class Scaler {
-public:
-    explicit Scaler(HFONT font) : textHeight_(textSize(font, L"0").cy)
-    {
-        if (textHeight_ <= 0)
-            textHeight_ = kDesignTextHeight;
-    }
-    int operator()(int design) const
-    {
-        return textHeight_ == kDesignTextHeight ? design
-                                                : ::MulDiv(design, textHeight_, kDesignTextHeight);
-    }
-    SIZE client() const { return {(*this)(kDesignClient.cx), (*this)(kDesignClient.cy)}; }
-
-private:
-    int textHeight_;
-};
-
-namespace {
-
-// A control's place in the client area, from the layout table at the scale
-// of the window's font.
-RECT placeOf(const ControlLayout& layout, const Scaler& scale, HFONT font)
-{
-    SIZE size{scale(layout.width), scale(layout.height)};
-    if (!layout.onClick)
-        size = textSize(font, layout.caption);
-    const POINT topLeft{scale(layout.left), scale(layout.top)};
-    return {topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};
-}
-
-// The design font, sized for the resolution the window is drawn at.
-unique_hfont createFormFont(UINT dpi)
-{
-    const int height = dpi == kDesignDpi ? kDesignFontHeight
-                                         : ::MulDiv(kDesignFontHeight, static_cast<int>(dpi), kDesignDpi);
-    unique_hfont font(::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
-    throwLastErrorIf(!font);
-    return font;
-}
 
 }  // namespace
 
@@ -125,16 +62,15 @@ TForm1::TForm1(TApplication& application) : application_(application)
                          .background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
     // Laid out for the monitor in the middle of the screen, where the window
     // opens and where the application's window already is.
-    const UINT dpi = dpiOfWindow(application.handle());
-    font_ = createFormFont(dpi);
-    const Scaler scale(font_.get());
-    const SIZE frame = frameSizeAround(scale.client(), kStyle, kExStyle, dpi);
-    window_ = ::CreateWindowExW(kExStyle, kWindowClass, texts::kFormCaption, kStyle,
+    FormLayout layout(dpiOfWindow(application.handle()));
+    const SIZE frame = layout.frame();
+    window_ = ::CreateWindowExW(kFormExStyle, kWindowClass, texts::kFormCaption, kFormStyle,
                                 (::GetSystemMetrics(SM_CXSCREEN) - frame.cx) / 2,
                                 (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
                                 application.handle(), nullptr, application.instance(), this);
     throwLastErrorIf(!window_);
-    createControls(scale);
+    createControls(layout);
+    font_ = layout.takeFont();
 
     try {
         FormCreate(this);
@@ -145,73 +81,43 @@ TForm1::TForm1(TApplication& application) : application_(application)
     ::PostMessageW(window_, kLookAtFolder, 0, 0);
 }
 
-void TForm1::createControls(const Scaler& scale)
+void TForm1::createControls(const FormLayout& layout)
 {
     int id = kFirstControlId;
-    for (const ControlLayout& layout : kLayout) {
-        const bool isButton = layout.onClick != nullptr;
+    for (const ControlLayout& control : kLayout) {
+        const bool isButton = control.onClick != nullptr;
         // Multi-line, for "(installée)" under a version's name.
         const DWORD style = WS_CHILD | WS_VISIBLE |
                             (isButton ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT);
-        const RECT place = placeOf(layout, scale, font_.get());
-        const HWND control = ::CreateWindowExW(
-            0, layout.windowClass, layout.caption, style, place.left, place.top,
+        const RECT place = layout.place(control.design);
+        const HWND made = ::CreateWindowExW(
+            0, control.windowClass, control.design.caption, style, place.left, place.top,
             place.right - place.left, place.bottom - place.top, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), application_.instance(), nullptr);
-        throwLastErrorIf(!control);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-        this->*layout.control = control;
+        throwLastErrorIf(!made);
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
+        this->*control.control = made;
     }
     savedFocus_ = Button1;
 }
 
-void TForm1::layOut(UINT dpi)
+// Moved to a monitor of another resolution (or its scale changed): the same
+// window, drawn afresh at that resolution, at the corner Windows suggests.
+void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
 {
-    unique_hfont font = createFormFont(dpi);
-    const Scaler scale(font.get());
-    for (const ControlLayout& layout : kLayout) {
-        const HWND control = this->*layout.control;
-        const RECT place = placeOf(layout, scale, font.get());
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-        ::SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left,
+    FormLayout layout(dpi);
+    for (const ControlLayout& control : kLayout) {
+        const RECT place = layout.place(control.design);
+        ::SendMessageW(this->*control.control, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
+        ::SetWindowPos(this->*control.control, nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (toolTip_)
-        toolTip_->setFont(font.get());
+        toolTip_->setFont(layout.font());
+    fitFormAt(window_, layout, suggested);
     // The controls have let go of the old font: it can go now.
-    font_ = std::move(font);
+    font_ = layout.takeFont();
     ::InvalidateRect(window_, nullptr, TRUE);
-}
-
-// Moved to a monitor of another resolution (or its scale changed): the same
-// window, drawn afresh at that resolution, at the corner Windows suggests.
-// Its size comes from the layout, not from the suggestion: Windows 8.1 and 10
-// before 1607 suggest the old window scaled in proportion, frame included,
-// while the frame does not scale, which would clip the bottom buttons or
-// leave the client area too tall. From 1703 Windows suggest the layout's own
-// size (WM_GETDPISCALEDSIZE below), so nothing changes there.
-void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
-{
-    layOut(dpi);
-    const SIZE client = Scaler(font_.get()).client();
-    const SIZE size = frameSizeAround(client, kStyle, kExStyle, dpi);
-    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    // The frame drawn may still differ from the one computed for that DPI
-    // (Wine draws it at the system's): the client area is what must fit.
-    RECT inside;
-    if (::GetClientRect(window_, &inside) && (inside.right != client.cx || inside.bottom != client.cy))
-        ::SetWindowPos(window_, nullptr, 0, 0, size.cx + client.cx - inside.right,
-                       size.cy + client.cy - inside.bottom,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Asked before the move: the exact size the layout takes at the new
-// resolution, so that Windows' suggestion fits it.
-void TForm1::onGetDpiScaledSize(UINT dpi, SIZE& size)
-{
-    const unique_hfont font = createFormFont(dpi);
-    size = frameSizeAround(Scaler(font.get()).client(), kStyle, kExStyle, dpi);
 }
 
 void TForm1::Close() { ::DestroyWindow(window_); }
@@ -317,68 +223,20 @@ void TForm1::beginSwitch(SwitchWaits& waits)
     const HWND focus = ::GetFocus();
     if (focus && ::IsChild(window_, focus))
         savedFocus_ = focus;
-    enableButtons(false);
-    // The working-in-background arrow; WM_SETCURSOR keeps it there.
-    setCursorIfOver(IDC_APPSTARTING);
+    switchLook_.emplace(window_, std::initializer_list<HWND>{Button1, Button2, Button3, Button4},
+                        waits);
 }
 
 void TForm1::endSwitch(bool windowStays)
 {
     switchWaits_ = nullptr;
-    ::KillTimer(window_, kAwaitedTimer);
-    ::SetWindowTextW(window_, texts::kFormCaption);
-    if (windowStays) {
-        enableButtons(true);
-        if (::GetActiveWindow() == window_ && savedFocus_)
-            ::SetFocus(savedFocus_);
-    }
-    setCursorIfOver(IDC_ARROW);
-}
-
-void TForm1::enableButtons(bool enable)
-{
-    for (const HWND button : {Button1, Button2, Button3, Button4})
-        ::EnableWindow(button, enable);
-}
-
-// At once, when the pointer is over the window: Windows would set it only
-// once the pointer moves.
-void TForm1::setCursorIfOver(const wchar_t* cursor)
-{
-    POINT pointer;
-    if (::GetCursorPos(&pointer) && ::GetAncestor(::WindowFromPoint(pointer), GA_ROOT) == window_)
-        ::SetCursor(::LoadCursorW(nullptr, cursor));
+    switchLook_->end(windowStays);
+    switchLook_.reset();
+    if (windowStays && ::GetActiveWindow() == window_ && savedFocus_)
+        ::SetFocus(savedFocus_);
 }
 
 void TForm1::awaitedChanged() { ::PostMessageW(window_, kAwaitedChanged, 0, 0); }
-
-void TForm1::onAwaitedChanged()
-{
-    if (!switchWaits_)
-        return;  // told after its switch had ended
-    ::KillTimer(window_, kAwaitedTimer);
-    ::SetWindowTextW(window_, texts::kFormCaption);
-    if (switchWaits_->awaited().kind != Awaited::Kind::Nothing)
-        ::SetTimer(window_, kAwaitedTimer, kAwaitedShownAfterMs, nullptr);
-}
-
-void TForm1::showAwaited()
-{
-    ::KillTimer(window_, kAwaitedTimer);
-    if (!switchWaits_)
-        return;
-    const Awaited awaited = switchWaits_->awaited();
-    switch (awaited.kind) {
-    case Awaited::Kind::File:
-        ::SetWindowTextW(window_, texts::waitingForFileCaption(awaited.fileName).c_str());
-        break;
-    case Awaited::Kind::OtherSwitch:
-        ::SetWindowTextW(window_, texts::kWaitingForOtherSwitchCaption);
-        break;
-    case Awaited::Kind::Nothing:
-        break;
-    }
-}
 
 void TForm1::showFailure(const std::exception& failure) { application_.showFailure(failure); }
 
@@ -405,10 +263,11 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         break;
     case kAwaitedChanged:
-        onAwaitedChanged();
+        if (switchLook_)  // else told after its switch had ended
+            switchLook_->awaitedChanged();
         return 0;
     case WM_TIMER:
-        if (onTimer(wParam))
+        if (switchLook_ && switchLook_->onTimer(wParam))
             return 0;
         break;
     case WM_COMMAND:
@@ -426,7 +285,9 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case kGetDpiScaledSizeMessage:
-        onGetDpiScaledSize(static_cast<UINT>(wParam), *reinterpret_cast<SIZE*>(lParam));
+        // Asked before the move: the exact size the layout takes at the new
+        // resolution, so that Windows' suggestion fits it.
+        *reinterpret_cast<SIZE*>(lParam) = FormLayout(static_cast<UINT>(wParam)).frame();
         return TRUE;
     case WM_DESTROY:
         ::PostQuitMessage(0);
@@ -473,20 +334,12 @@ LRESULT TForm1::onQueryEndSession()
 // process as soon as this returns.
 void TForm1::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
 
-// The working-in-background arrow while a switch runs, as beginSwitch set it.
+// The working-in-background arrow while a switch runs.
 bool TForm1::onSetCursor()
 {
-    if (!switchWaits_)
+    if (!switchLook_)
         return false;
-    ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
-    return true;
-}
-
-bool TForm1::onTimer(UINT_PTR id)
-{
-    if (id != kAwaitedTimer)
-        return false;
-    showAwaited();
+    switchLook_->onSetCursor();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "unique.h"
 #include "window/folder_tool_tip.h"
 #include "window/open_dialog.h"
+#include "window/switch_look.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@
 namespace kestrune {
 
 class TApplication;
-class Scaler;
+class FormLayout;
 
 class TForm1 final : public Prompts, private SwitchWaits::Watcher {
 public:
@@ -61,11 +62,9 @@ public:
     void showFailure(const std::exception& failure);
 
 private:
-    void createControls(const Scaler& scale);
+    void createControls(const FormLayout& layout);
     // Font and controls for another resolution, from the one layout table.
-    void layOut(UINT dpi);
     void onDpiChanged(UINT dpi, const RECT& suggested);
-    void onGetDpiScaledSize(UINT dpi, SIZE& size);
     void chooseVersion(bool isVersionA);
     // Marks the version button of the version the folder holds, if any.
     void showInstalledVersion();
@@ -79,7 +78,6 @@ private:
     LRESULT onQueryEndSession();
     void onEndSession(WPARAM ending);
     bool onSetCursor();
-    bool onTimer(UINT_PTR id);
     // A click, or Enter on the button that has the focus.
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onClick(HWND control);
@@ -89,21 +87,18 @@ private:
     // The window while a switch runs beside it (waits), and after it.
     void beginSwitch(SwitchWaits& waits);
     void endSwitch(bool windowStays);
-    void enableButtons(bool enable);
-    void setCursorIfOver(const wchar_t* cursor);
-    // SwitchWaits::Watcher, on the switch's thread.
+    // SwitchWaits::Watcher, on the switch's thread: posted to the window's.
     void awaitedChanged() override;
-    // Back on the window's thread: the caption.
-    void onAwaitedChanged();
-    void showAwaited();
 
     TApplication& application_;
     HWND window_ = nullptr;
     unique_hfont font_;
     std::optional<FolderToolTip> toolTip_;
     HWND savedFocus_ = nullptr;
-    // The waits of the switch running beside the window, if one is.
+    // The waits of the switch running beside the window, if one is, and
+    // the window's look meanwhile.
     SwitchWaits* switchWaits_ = nullptr;
+    std::optional<SwitchLook> switchLook_;
     // Closed while a switch ran: acted on once it has ended.
     bool closeAsked_ = false;
 };
