@@ -44,8 +44,8 @@ int runProgram(HINSTANCE instance)
         application.showError(error.message());
         return static_cast<int>(exit_code::kFailure);
     }
-    // The setting in memory lives as long as the window's run, as it always
-    // has: cleared once the window is gone, before the program ends.
+    // The setting in memory lives as long as the window's run: cleared once
+    // the window is gone, before the program ends.
     GameFolder.clear();
     return 0;
 }

@@ -78,14 +78,16 @@ inline std::wstring gameFolderTip(std::wstring_view folder)
 }
 
 // The window's caption while a switch waits, once the wait has lasted a
-// moment: for a file another program holds ("kestrune (By zorvak) - ET.exe
-// utilisé, patientez..."), or for another switch of the same folder.
+// moment: the form's caption, then for a file another program holds
+// " - ET.exe utilisé, patientez...", or for another switch of the same
+// folder " - autre changement en cours, patientez...".
 inline std::wstring waitingForFileCaption(std::wstring_view fileName)
 {
     return std::wstring(kFormCaption) + L" - " + std::wstring(fileName) + L" utilisé, patientez...";
 }
-inline constexpr wchar_t kWaitingForOtherSwitchCaption[] =
-    L"kestrune (By zorvak) - autre changement en cours, patientez...";
+inline constexpr Joined kJoinedOtherSwitchCaption =
+    join(kFormCaption, L" - autre changement en cours, patientez...");
+inline constexpr const auto& kWaitingForOtherSwitchCaption = kJoinedOtherSwitchCaption.text;
 
 // Shown by Windows beside the program's name when a logoff, a restart or a
 // shutdown comes while the pair is mixed, for the moment the switch takes to

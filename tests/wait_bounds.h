@@ -26,7 +26,9 @@ constexpr DWORD kAnsweredWhileWaitingMs = 1000;
 constexpr DWORD kEndsOnCloseWhileWaitingMs = 2000;
 // How long a test holds a file or the folder's lock for a switch to wait it
 // out: beyond the half second after which the caption says it, and well
-// within the switch's own patience (about 5 s for a file, 10 s for the lock).
+// within the switch's own patience (about 5 s for a file, 10 s for the lock),
+// as end_to_end/switch_waits_gui_tests.cpp checks at compile time against
+// core/switch/switch_waits.h.
 constexpr DWORD kBriefHoldMs = 3000;
 
 // A helper holding a file for a test gives it up by itself after this, should

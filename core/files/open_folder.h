@@ -1,8 +1,8 @@
 // A folder opened once for a switch. Its handle tells where the folder
 // really is (the lock is named from that) and lists the files in it (the
-// leftovers of a killed run and the backups are found that way): under Wine
-// opening a folder costs about as much as listing it, and a switch used to
-// open the game's folder twice for these two looks.
+// leftovers of a killed run and the backups are found that way). One open
+// serves both looks: under Wine opening a folder costs about as much as
+// listing it.
 #pragma once
 
 #include "unique.h"

@@ -1,7 +1,7 @@
 #include "folder/find_game.h"
 
 #include "error.h"
-#include "folder/registry_string.h"
+#include "settings/registry_string.h"
 #include "unique.h"
 
 #include <windows.h>

@@ -10,14 +10,16 @@ namespace kestrune {
 // Empty means "not configured". No trailing backslash, except a drive root.
 extern std::wstring GameFolder;
 
-// The folder's value in the settings key (settings_key.h).
+// The folder's value in the settings key (settings/settings_key.h). Its name
+// reads like a window's position, but the value holds the game folder: the
+// name stays, because every player's stored folder is found under it.
 inline constexpr wchar_t kGameFolderValue[] = L"et_pos";
 
-// Loads GameFolder from the registry, opened for reading only: no key, no
-// value or a key that cannot be opened means "not configured".
+// Loads GameFolder from the settings, read only: no key, no value or a key
+// that cannot be opened means "not configured".
 void loadGameFolder();
 
-// Writes the folder to the registry; throws when it cannot.
+// Writes the folder to the settings; throws when it cannot.
 void storeGameFolder(const std::wstring& folder);
 
 // Stores the folder, then makes it the one in use: what choosing it in the

@@ -12,7 +12,11 @@
 // tries on a held file (about 5 s in all, taken by refused_file.cpp), the
 // wait for another switch (10 s, folder_lock.cpp, which the tests shorten
 // through its seam) and how long a wait lasts before the window says it
-// (0.5 s, window/Unit1.cpp). The README promises the first two.
+// (0.5 s, window/Unit1.cpp). The players' guide (docs/guide-joueur.md)
+// promises the first two. The tests hold a file or the folder's lock for a
+// switch to wait out for a brief while (kBriefHoldMs, tests/wait_bounds.h),
+// which must stay beyond the last and under the first two:
+// tests/end_to_end/switch_waits_gui_tests.cpp checks it at compile time.
 #pragma once
 
 #include "unique.h"

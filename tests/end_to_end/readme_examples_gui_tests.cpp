@@ -1,5 +1,6 @@
-// The README's batch examples, run by Wine's cmd exactly as the README shows
-// them: kestrune.exe beside the batch file, D: a drive of the test's own.
+// The batch examples of the command line's document (docs/command-line.md),
+// run by Wine's cmd exactly as it shows them: kestrune.exe beside the batch
+// file, D: a drive of the test's own.
 #include "administrator/offer_parameters.h"
 #include "command_line/command_line.h"
 #include "end_to_end/gui_fixture.h"
@@ -10,13 +11,14 @@
 namespace kestrune::test {
 namespace {
 
-// The README as the test carries it (a resource, wherever the tests run).
-std::string readme()
+// The document as the test carries it (a resource, wherever the tests run).
+std::string commandLineDocument()
 {
-    const HRSRC found = ::FindResourceW(nullptr, L"README", MAKEINTRESOURCEW(10));  // RT_RCDATA
+    const HRSRC found =
+        ::FindResourceW(nullptr, L"COMMAND_LINE", MAKEINTRESOURCEW(10));  // RT_RCDATA
     const HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
     if (!loaded)
-        throw std::runtime_error("the README is not in the test program");
+        throw std::runtime_error("the command line's document is not in the test program");
     return std::string(static_cast<const char*>(::LockResource(loaded)),
                        ::SizeofResource(nullptr, found));
 }
@@ -25,7 +27,7 @@ std::string readme()
 // creates a scheduled task), with Windows' line ends.
 std::vector<std::string> batchExamples()
 {
-    const std::string text = readme();
+    const std::string text = commandLineDocument();
     std::vector<std::string> examples;
     const std::string open = "```bat\n";
     for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
@@ -127,7 +129,7 @@ DWORD runBatch(const std::wstring& folder)
 TEST_F(GuiTest, ReadmeBatchExampleKeepsVersionAInstalled)
 {
     const std::vector<std::string> examples = batchExamples();
-    ASSERT_EQ(examples.size(), 1u) << "the README's batch examples changed: cover each here";
+    ASSERT_EQ(examples.size(), 1u) << "the document's batch examples changed: cover each here";
 
     const ScratchDir here(L"kestrune-bat");  // the batch file and kestrune.exe
     ASSERT_TRUE(::CopyFileW(programUnderTest().c_str(), (here / L"kestrune.exe").c_str(), TRUE));

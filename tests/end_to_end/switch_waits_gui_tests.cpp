@@ -5,13 +5,24 @@
 #include "end_to_end/gui_fixture.h"
 #include "folder/game_folder.h"
 #include "switch/folder_lock.h"
+#include "switch/switch_waits.h"
 #include "texts.h"
 
+#include <iterator>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
 namespace kestrune::test {
 namespace {
+
+// The tests' brief hold is waited out by the switch and said in the caption
+// before it ends: longer than the wait before the caption says it, shorter
+// than the pauses on a held file and than the wait for the folder's lock.
+static_assert(bounds::kBriefHoldMs > kAwaitedShownAfterMs);
+static_assert(bounds::kBriefHoldMs <
+              std::accumulate(std::begin(kHoldPausesMs), std::end(kHoldPausesMs), DWORD{0}));
+static_assert(bounds::kBriefHoldMs < kOtherSwitchWaitMs);
 
 constexpr wchar_t kCaption[] = L"kestrune (By zorvak)";
 constexpr wchar_t kClientHeldCaption[] = L"kestrune (By zorvak) - ET.exe utilisé, patientez...";

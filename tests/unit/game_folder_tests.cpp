@@ -2,7 +2,7 @@
 // key, read back as it was stored, and read with a read-only open, so that
 // a key the player may read but not write still gives it.
 #include "folder/game_folder.h"
-#include "folder/settings_key.h"
+#include "settings/settings_key.h"
 #include "support.h"
 #include "unit/folder_fixture.h"
 

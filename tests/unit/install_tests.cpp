@@ -132,7 +132,7 @@ TEST_F(InstallTest, FailedBackupOfTheServerLeavesTheFolderAsItWas)
 
 // A file that already holds the chosen version is not written again (not
 // even through a temporary file and a rename): its last write stays where it
-// was, and a read-only one is no refusal. The other file is written as ever.
+// was, and a read-only one is no refusal. The other file is written.
 TEST_F(InstallTest, FileAlreadyHoldingTheVersionIsNotWritten)
 {
     struct Case {

@@ -1,7 +1,7 @@
 // The settings key: reading the setting writes nothing, and the window's
 // start alone makes the key, empty.
 #include "folder/game_folder.h"
-#include "folder/settings_key.h"
+#include "settings/settings_key.h"
 #include "support.h"
 #include "unit/folder_fixture.h"
 

@@ -1,5 +1,6 @@
 // Reading the registry: a key opened for reading only, and a string value
-// as the settings and the game's own installer store them.
+// as the program's settings (settings_key.h) and the game's own installer
+// store them.
 #pragma once
 
 #include "unique.h"

@@ -1,4 +1,4 @@
-#include "folder/registry_string.h"
+#include "settings/registry_string.h"
 
 #include "error.h"
 #include "texts.h"
