@@ -4,7 +4,7 @@
 #include "error.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
-#include "folder/settings_key.h"
+#include "settings/settings_key.h"
 #include "session_end.h"
 #include "texts.h"
 #include "versions/installed_version.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
 
-// The form's components, what each is on screen, and where it goes at 96 dpi.
+// The form's components, their captions, and where each goes at 96 dpi.
 struct ControlLayout {
     HWND TForm1::*control;
     const wchar_t* windowClass;
@@ -31,17 +31,15 @@ struct ControlLayout {
 
 // Created in this order, which is also the tab order of the buttons.
 const ControlLayout kLayout[] = {
-    // "Configurer"
-    {&TForm1::Button1, L"BUTTON", {texts::kButtonConfigure, 8, 64, 185, 25, false}, &TForm1::Button1Click},
-    // "Version A"
-    {&TForm1::Button2, L"BUTTON", {texts::kButtonVersionA, 8, 16, 105, 41, false}, &TForm1::Button2Click},
-    // "Version B"
-    {&TForm1::Button3, L"BUTTON", {texts::kButtonVersionB, 120, 16, 105, 41, false}, &TForm1::Button3Click},
-    // "?"
-    {&TForm1::Button4, L"BUTTON", {texts::kButtonHelp, 200, 64, 25, 25, false}, &TForm1::Button4Click},
-    // The label over "Version A"
+    {&TForm1::Button1, L"BUTTON", {texts::kButtonConfigure, 8, 64, 185, 25, false},
+     &TForm1::Button1Click},
+    {&TForm1::Button2, L"BUTTON", {texts::kButtonVersionA, 8, 16, 105, 41, false},
+     &TForm1::Button2Click},
+    {&TForm1::Button3, L"BUTTON", {texts::kButtonVersionB, 120, 16, 105, 41, false},
+     &TForm1::Button3Click},
+    {&TForm1::Button4, L"BUTTON", {texts::kButtonHelp, 200, 64, 25, 25, false},
+     &TForm1::Button4Click},
     {&TForm1::Label1, L"STATIC", {texts::kLabelOld, 8, 0, 81, 13, true}, nullptr},
-    // The label over "Version B"
     {&TForm1::Label2, L"STATIC", {texts::kLabelNew, 120, 0, 95, 13, true}, nullptr},
 };
 constexpr int kFirstControlId = 100;
@@ -108,8 +106,9 @@ void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
     FormLayout layout(dpi);
     for (const ControlLayout& control : kLayout) {
         const RECT place = layout.place(control.design);
-        ::SendMessageW(this->*control.control, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
-        ::SetWindowPos(this->*control.control, nullptr, place.left, place.top, place.right - place.left,
+        const HWND made = this->*control.control;
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
+        ::SetWindowPos(made, nullptr, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (toolTip_)

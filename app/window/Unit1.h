@@ -33,13 +33,13 @@ public:
     void Close();
 
     // Components
-    HWND Button1 = nullptr;
-    HWND Button2 = nullptr;
-    HWND Button3 = nullptr;
-    TOpenDialog OpenDialog1;
-    HWND Button4 = nullptr;
-    HWND Label1 = nullptr;
-    HWND Label2 = nullptr;
+    HWND Button1 = nullptr;  // "Configurer", below the versions
+    HWND Button2 = nullptr;  // "Version A", marked "(installée)" when the folder holds it
+    HWND Button3 = nullptr;  // "Version B", the same
+    TOpenDialog OpenDialog1; // the choice of ET.exe, for "Configurer"
+    HWND Button4 = nullptr;  // "?", the usage hint
+    HWND Label1 = nullptr;   // "La vieille version:", over "Version A"
+    HWND Label2 = nullptr;   // "La nouvelle version:", over "Version B"
 
     // Event handlers
     void Button1Click(TForm1* Sender);
