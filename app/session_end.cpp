@@ -1,57 +1,51 @@
 #include "session_end.h"
 
 #include "error.h"
+#include "private_messages.h"
 #include "texts.h"
 #include "unique.h"
 #include "window_class.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace kestrune {
+
+namespace seams {
+ShutdownBlockReasonCreateFunction shutdownBlockReasonCreate = ::ShutdownBlockReasonCreate;
+ShutdownBlockReasonDestroyFunction shutdownBlockReasonDestroy = ::ShutdownBlockReasonDestroy;
+}  // namespace seams
 
 namespace {
 
-// The switch under way and the windows that gave Windows a reason to wait,
-// under one lock: the windows' threads read them, the switch's end clears
-// them.
+// The switch under way, under one lock: the windows' threads read it, the
+// switch's end clears it.
 SRWLOCK stateLock = SRWLOCK_INIT;
 SwitchWaits* runningWaits = nullptr;
 HANDLE runningEnd = nullptr;
-std::vector<HWND> reasonsGiven;
 
 constexpr wchar_t kListenerClass[] = L"kestrune session end";
-// To the listener, posted by the switch's end: a reason can only be taken
-// back on the thread of its window. The only window of another thread than
-// the switch's end: the main window and the application's run the switch
-// beside them and end it on their own thread.
-constexpr UINT kSwitchEnded = WM_APP + 1;
-// To the listener, from the silent run: its work is over.
-constexpr UINT kStopListening = WM_APP + 2;
 
+// No exception crosses into Windows: should the question's answer fail, the
+// pair may be mixed, and the reason given says why the session waits.
 LRESULT CALLBACK listenerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_QUERYENDSESSION:
-        return sessionMayEnd(window);
-    case WM_ENDSESSION:
-        onSessionEnding(wParam != FALSE);
-        return 0;
-    case kSwitchEnded:
-        ::ShutdownBlockReasonDestroy(window);
-        return 0;
-    case kStopListening:
-        ::DestroyWindow(window);
-        return 0;
-    case WM_CLOSE:
-        // Not a window anybody sees: a close from outside (taskkill without
-        // /F) must not take the session's end away from the run.
-        return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
+    try {
+        switch (message) {
+        case WM_QUERYENDSESSION:
+            return sessionMayEnd();
+        case WM_ENDSESSION:
+            onSessionEnding(wParam != FALSE);
+            return 0;
+        case WM_CLOSE:
+            // Not a window anybody sees: a close from outside (taskkill
+            // without /F) must not take the session's end away from the run.
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    } catch (...) {
         return 0;
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 struct ListenerStart {
@@ -59,42 +53,76 @@ struct ListenerStart {
     HWND window = nullptr;
 };
 
-// The listener's thread: its window, then its messages until it is told to
-// stop.
+// Top-level and never shown: Windows tells such windows of the session's
+// end too, which it does not tell message-only ones. nullptr when it cannot
+// be made: no listener, and the run goes on without it.
+HWND createListenerWindow()
+{
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    try {
+        registerWindowClass(instance, kListenerClass, listenerProcedure);
+    } catch (const Error&) {
+        return nullptr;
+    }
+    return ::CreateWindowExW(0, kListenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             instance, nullptr);
+}
+
+// The listener's thread: its window and the reason given on it, before the
+// switch starts, then its messages until it is told to stop, when the reason
+// is taken back, by this thread as Windows wants.
 DWORD WINAPI listen(void* parameter)
 {
     auto& start = *static_cast<ListenerStart*>(parameter);
-    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    HWND window = nullptr;
-    try {
-        registerWindowClass(instance, kListenerClass, listenerProcedure);
-        // Top-level and never shown: Windows tells such windows of the
-        // session's end too, which it does not tell message-only ones.
-        window = ::CreateWindowExW(0, kListenerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   instance, nullptr);
-    } catch (const Error&) {
-        // Without its class, as without its window: no listener, and the
-        // run goes on without it.
-    }
+    const HWND window = createListenerWindow();
+    std::optional<ReasonGiven> reason;
+    if (window)
+        reason.emplace(window);
     start.window = window;
     ::SetEvent(start.ready.get());  // start is gone from here on
     if (!window)
         return 1;
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == window && message.message == kStopListening) {
+            reason.reset();
+            ::DestroyWindow(window);
+            continue;
+        }
         ::DispatchMessageW(&message);
+    }
     return 0;
 }
 
+// Whether the switch's thread has ended (or, on this thread, the switch):
+// the pair is whole, and the session may end, whatever the run does next.
+bool switchEnded() { return ::WaitForSingleObject(runningEnd, 0) == WAIT_OBJECT_0; }
+
 }  // namespace
 
-SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread)
+ReasonGiven::ReasonGiven(HWND window)
+{
+    // Without it Windows shows the program's name alone, and ends a run
+    // with no visible window that answers no: the run goes on all the same.
+    if (seams::shutdownBlockReasonCreate(window, texts::kSessionEndWaits))
+        window_ = window;
+}
+
+ReasonGiven::~ReasonGiven()
+{
+    if (window_)
+        seams::shutdownBlockReasonDestroy(window_);
+}
+
+SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread, HWND reasonWindow)
 {
     if (!thread) {
         ended_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         throwLastErrorIf(!ended_);
         thread = ended_.get();
     }
+    if (reasonWindow)
+        reason_.emplace(reasonWindow);
     const srw_exclusive_hold hold(stateLock);
     runningWaits = &waits;
     runningEnd = thread;
@@ -105,55 +133,39 @@ SwitchUnderWay::~SwitchUnderWay()
     // First, for a WM_ENDSESSION that waits for it holding the lock.
     if (ended_)
         ::SetEvent(ended_.get());
-    std::vector<HWND> windows;
-    {
-        const srw_exclusive_hold hold(stateLock);
-        runningWaits = nullptr;
-        runningEnd = nullptr;
-        windows.swap(reasonsGiven);
-    }
-    for (const HWND window : windows) {
-        if (::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId())
-            ::ShutdownBlockReasonDestroy(window);
-        else
-            ::PostMessageW(window, kSwitchEnded, 0, 0);
-    }
-}
+    const srw_exclusive_hold hold(stateLock);
+    runningWaits = nullptr;
+    runningEnd = nullptr;
+}  // the reason is taken back last, once nothing runs
 
-bool sessionMayEnd(HWND window)
+bool sessionMayEnd()
 {
     const srw_exclusive_hold hold(stateLock);
-    // Cancelled before its first change: nothing written, and nothing to
-    // hold the player's logoff for.
-    if (!runningWaits || runningWaits->cancel())
-        return true;
-    // Without a reason Windows shows the program's name alone: the answer is
-    // what holds the session, the reason only says why.
-    if (std::find(reasonsGiven.begin(), reasonsGiven.end(), window) == reasonsGiven.end() &&
-        ::ShutdownBlockReasonCreate(window, texts::kSessionEndWaits))
-        reasonsGiven.push_back(window);
-    return false;
+    return !runningWaits || switchEnded() || runningWaits->holdFirstChange();
 }
 
 void onSessionEnding(bool ending)
 {
-    if (!ending)
-        return;  // another program held the session: the switch goes on
     // The lock is held while waiting, which keeps the switch's end from
     // clearing what is waited on; the end signals before it takes the lock.
-    // The wait is bounded by the switch's own: once the first change is made
-    // nothing waits but the put-back, and the switch's thread only posts to
-    // the windows, never sends, so it needs nothing from this one.
+    // The wait is bounded by the switch's own: a cancel stops it at its
+    // next step before the first change, and after it nothing waits but the
+    // put-back; the switch's thread only posts to the windows, never sends,
+    // so it needs nothing from this one.
     const srw_exclusive_hold hold(stateLock);
     if (!runningWaits)
         return;
+    if (!ending) {
+        runningWaits->goOn();  // another program held the session
+        return;
+    }
     runningWaits->cancel();
     ::WaitForSingleObject(runningEnd, INFINITE);
 }
 
 SessionEndListener::SessionEndListener(SwitchWaits& waits)
 {
-    switch_.emplace(waits, nullptr);
+    switch_.emplace(waits, nullptr, nullptr);
     // Without the listener the run goes on as it would have: the switch
     // matters more than the session's end heard.
     ListenerStart start;

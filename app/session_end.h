@@ -1,12 +1,20 @@
 // The session's end (a logoff, a restart, a shutdown) while a switch runs.
 // Windows asks every top-level window of the program whether the session may
-// end (WM_QUERYENDSESSION), then tells them it ends (WM_ENDSESSION), after
-// which it may end the process at once. Before the switch's first change the
-// switch is cancelled and the session may end: nothing was written. Once the
-// pair may be mixed, Windows is asked to wait, with a reason it shows; and
-// when the session ends all the same, the window told returns only once the
-// switch has ended, with the pair whole. Every window of the program answers
-// through here, whichever thread runs the switch.
+// end (WM_QUERYENDSESSION), then tells them that it ends or goes on
+// (WM_ENDSESSION), after which it may end the process at once.
+// From the switch's start to its end, a top-level window of the run gives
+// Windows the reason to wait, made and taken back by that window's thread:
+// a run with no visible window (a silent run, a run with boxes, the elevated
+// copy) is then one that Windows asks to wait instead of ending it for
+// answering no, which it does only for a reason given before its question.
+// Asked while the switch has changed nothing and no change is under way,
+// the program lets the session end and holds back the switch's first change
+// until it is told: the session ends, and the switch is cancelled at once,
+// what it prepared removed; the session goes on, and so does the switch.
+// Asked once the pair may be mixed, it asks Windows to wait; told the session
+// ends all the same, it returns once the pair is whole. Every window of the
+// program answers through here, whichever thread runs the switch
+// (docs/session-end.md tells each run's answers).
 #pragma once
 
 #include "switch/switch_waits.h"
@@ -18,37 +26,53 @@
 
 namespace kestrune {
 
+// The reason given to Windows on window, by the thread that made it (the
+// only one Windows lets give it or take it back), until this goes.
+class ReasonGiven {
+public:
+    explicit ReasonGiven(HWND window);
+    ReasonGiven(const ReasonGiven&) = delete;
+    ReasonGiven& operator=(const ReasonGiven&) = delete;
+    ~ReasonGiven();
+
+private:
+    HWND window_ = nullptr;  // given on it; nullptr when Windows refused
+};
+
 // The switch running in this process, for the windows that hear of the
 // session's end, from its start to its end; one at a time.
 class SwitchUnderWay {
 public:
     // waits: the switch's, made to be cancelled. thread: the thread that runs
     // it, whose end is the switch's; nullptr when it runs on this thread and
-    // ends with this object.
-    SwitchUnderWay(SwitchWaits& waits, HANDLE thread);
+    // ends with this object. reasonWindow: a top-level window of this thread
+    // that gives Windows the reason meanwhile; nullptr when a window of
+    // another thread gives it (the listener).
+    SwitchUnderWay(SwitchWaits& waits, HANDLE thread, HWND reasonWindow);
     SwitchUnderWay(const SwitchUnderWay&) = delete;
     SwitchUnderWay& operator=(const SwitchUnderWay&) = delete;
-    // Lets go of the reasons given to Windows: at once for the windows of
-    // this thread, by a message for the hidden window of a silent run.
     ~SwitchUnderWay();
 
 private:
     unique_handle ended_;  // set by the destructor when no thread was given
+    std::optional<ReasonGiven> reason_;
 };
 
-// WM_QUERYENDSESSION's answer for window: true when no switch runs, or when
-// it was cancelled before its first change; false while the pair may be
-// mixed, the reason then given to Windows for window until the switch ends.
-bool sessionMayEnd(HWND window);
+// WM_QUERYENDSESSION's answer: true when no switch runs (or it has ended),
+// and when it has changed nothing and no change is under way, its first
+// change then held back until onSessionEnding; false while the pair may be
+// mixed. The question itself never cancels.
+bool sessionMayEnd();
 
-// WM_ENDSESSION: when the session ends, cancels the switch if it still can
-// be and returns once it has ended, whatever it was doing.
+// WM_ENDSESSION: the session ends, and the switch, if one runs, is cancelled
+// if it still can be, this returning once it has ended, whatever it was
+// doing; or the session goes on, and so does the switch.
 void onSessionEnding(bool ending);
 
 // A silent run has no window of its own: while its switch runs on this
 // thread, a hidden top-level window on a thread of its own hears the
-// session's end for it (Windows ends a process without windows without a
-// word).
+// session's end for it and gives Windows the reason (Windows ends a process
+// without windows without a word).
 class SessionEndListener {
 public:
     explicit SessionEndListener(SwitchWaits& waits);
@@ -61,5 +85,14 @@ private:
     unique_handle thread_;
     HWND window_ = nullptr;
 };
+
+namespace seams {
+// ShutdownBlockReasonCreate and ShutdownBlockReasonDestroy, replaced by the
+// tests to see where and when the reason is given: Wine keeps none.
+using ShutdownBlockReasonCreateFunction = BOOL(WINAPI*)(HWND, LPCWSTR);
+using ShutdownBlockReasonDestroyFunction = BOOL(WINAPI*)(HWND);
+extern ShutdownBlockReasonCreateFunction shutdownBlockReasonCreate;
+extern ShutdownBlockReasonDestroyFunction shutdownBlockReasonDestroy;
+}  // namespace seams
 
 }  // namespace kestrune

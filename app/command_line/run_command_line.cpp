@@ -28,13 +28,13 @@ public:
         return dialog_.Execute(application_.handle(), startFolder);
     }
     bool askYesNo(const std::wstring& text) override { return application_.askYesNo(text); }
-    // Beside the application's window, whose thread answers meanwhile: the
-    // session's end is heard there, and cancels the switch while it has
-    // changed nothing.
+    // Beside the application's window, never shown, whose thread answers
+    // meanwhile: the session's end is heard there, and the reason to wait
+    // given on it (session_end.h).
     std::wstring runSwitch(const SwitchRun& run) override
     {
         SwitchWaits waits(nullptr);
-        return runBesideTheWindow(run, waits);
+        return runBesideTheWindow(run, waits, application_.handle());
     }
 
 private:

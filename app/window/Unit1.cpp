@@ -5,6 +5,7 @@
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
 #include "settings/settings_key.h"
+#include "private_messages.h"
 #include "session_end.h"
 #include "texts.h"
 #include "versions/installed_version.h"
@@ -43,13 +44,6 @@ const ControlLayout kLayout[] = {
     {&TForm1::Label2, L"STATIC", {texts::kLabelNew, 120, 0, 95, 13, true}, nullptr},
 };
 constexpr int kFirstControlId = 100;
-
-// Posted at creation, so handled once the loop runs and the window is shown:
-// the look at the folder never delays the window.
-constexpr UINT kLookAtFolder = WM_APP + 1;
-
-// Posted by the switch's thread when what it waits for changes.
-constexpr UINT kAwaitedChanged = WM_APP + 2;
 
 }  // namespace
 
@@ -201,7 +195,7 @@ std::wstring TForm1::runSwitch(const SwitchRun& run)
     SwitchWaits waits(this);
     beginSwitch(waits);
     try {
-        std::wstring text = runBesideTheWindow(run, waits);
+        std::wstring text = runBesideTheWindow(run, waits, window_);
         // The buttons stay disabled: the window closes once the success box
         // is dismissed.
         endSwitch(false);
@@ -317,21 +311,21 @@ bool TForm1::onClose()
     return true;
 }
 
-// A logoff or a restart while the switch has changed nothing yet cancels it
-// as a close does, and the window closes then without a word; once it may
-// have changed a file, Windows is asked to wait (session_end.h).
-LRESULT TForm1::onQueryEndSession()
-{
-    if (!sessionMayEnd(window_))
-        return FALSE;
-    if (switchWaits_)
-        closeAsked_ = true;
-    return TRUE;
-}
+// A logoff or a restart while the switch has changed nothing yet holds back
+// its first change; once it may have changed a file, Windows is asked to
+// wait (session_end.h).
+LRESULT TForm1::onQueryEndSession() { return sessionMayEnd(); }
 
-// Returns once the switch, if one runs, has ended: Windows may end the
-// process as soon as this returns.
-void TForm1::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
+// The session ends: the switch, if one runs, is cancelled as a close does
+// while it has changed nothing, and the window closes then without a word;
+// this returns once it has ended, since Windows may end the process as soon
+// as this returns. The session goes on: so does the switch.
+void TForm1::onEndSession(WPARAM ending)
+{
+    if (ending && switchWaits_)
+        closeAsked_ = true;
+    onSessionEnding(ending != FALSE);
+}
 
 // The working-in-background arrow while a switch runs.
 bool TForm1::onSetCursor()

@@ -90,7 +90,7 @@ LRESULT TApplication::handleMessage(HWND window, UINT message, WPARAM wParam, LP
     case WM_QUERYENDSESSION:
         return onQueryEndSession(wParam, lParam);
     case WM_ENDSESSION:
-        onEndSession(wParam);
+        onEndSession(wParam, lParam);
         return 0;
     case WM_ACTIVATE:
         onActivate(wParam);
@@ -107,18 +107,25 @@ void TApplication::onClose()
 }
 
 // The main window answers for the run when there is one, as it does for a
-// close: it cancels its switch and closes. A run from the command line has
-// only this window, whose thread runs the switch beside it.
+// close: told the session ends, it cancels its switch and closes. A run from
+// the command line has only this window, whose thread runs the switch beside
+// it.
 LRESULT TApplication::onQueryEndSession(WPARAM wParam, LPARAM lParam)
 {
     // Gone once closed, before the message loop ends: a send to it would
     // answer FALSE.
     if (mainWindow_ && ::IsWindow(mainWindow_))
         return ::SendMessageW(mainWindow_, WM_QUERYENDSESSION, wParam, lParam);
-    return sessionMayEnd(window_.get());
+    return sessionMayEnd();
 }
 
-void TApplication::onEndSession(WPARAM ending) { onSessionEnding(ending != FALSE); }
+void TApplication::onEndSession(WPARAM ending, LPARAM lParam)
+{
+    if (mainWindow_ && ::IsWindow(mainWindow_))
+        ::SendMessageW(mainWindow_, WM_ENDSESSION, ending, lParam);
+    else
+        onSessionEnding(ending != FALSE);
+}
 
 // A click on the taskbar button activates us: hand over to the main window,
 // unless a modal box has it disabled.

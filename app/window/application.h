@@ -46,7 +46,7 @@ private:
     void onClose();
     // The session's end (session_end.h).
     LRESULT onQueryEndSession(WPARAM wParam, LPARAM lParam);
-    void onEndSession(WPARAM ending);
+    void onEndSession(WPARAM ending, LPARAM lParam);
     void onActivate(WPARAM wParam);
 
     HINSTANCE instance_;

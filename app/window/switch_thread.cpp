@@ -33,13 +33,21 @@ DWORD WINAPI runJob(void* parameter)
 
 }  // namespace
 
-std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& waits)
+std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& waits, HWND window)
 {
     Job job{run, waits, {}, {}};
-    const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, 0, nullptr));
+    // Started once the reason to wait is given: before the switch's first
+    // step, as a question could otherwise find it.
+    const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, CREATE_SUSPENDED, nullptr));
     throwLastErrorIf(!thread);
     // Until the thread has ended, whichever way this returns.
-    const SwitchUnderWay during(waits, thread.get());
+    const SwitchUnderWay during(waits, thread.get(), window);
+    if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        // Never started: it has run nothing, and would never end.
+        const DWORD error = ::GetLastError();
+        ::TerminateThread(thread.get(), 1);
+        throwSystemError(error);
+    }
     try {
         waitDispatchingMessages(thread.get());
     } catch (...) {

@@ -101,14 +101,41 @@ void renameBoth(FileReplacement& client, FileReplacement& server)
     }
 }
 
+// The switch's thread, for the switch's span, fails at once where Windows
+// would ask for a disk (a removable drive that lost its medium, a share's
+// drive gone): a box there, which no cancel reaches, would hold the switch,
+// and the session's end behind it. Added to the thread's own mode (a silent
+// run's asks for more), put back at the end: a caller's thread keeps its own.
+class NoCriticalErrorBoxes {
+public:
+    NoCriticalErrorBoxes()
+    {
+        if (!::SetThreadErrorMode(::GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_))
+            previous_ = kUnknown;
+    }
+    NoCriticalErrorBoxes(const NoCriticalErrorBoxes&) = delete;
+    NoCriticalErrorBoxes& operator=(const NoCriticalErrorBoxes&) = delete;
+    ~NoCriticalErrorBoxes()
+    {
+        if (previous_ != kUnknown)
+            ::SetThreadErrorMode(previous_, nullptr);
+    }
+
+private:
+    static constexpr DWORD kUnknown = ~DWORD{0};
+    DWORD previous_ = kUnknown;
+};
+
 }  // namespace
 
 namespace seams {
 void (*betweenRenames)() = [] {};
+void (*betweenPreparationSteps)() = [] {};
 }
 
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits)
 {
+    const NoCriticalErrorBoxes noBoxes;
     // The looks at the files and the renames wait through them too.
     const SwitchWaits::OnThisThread during(waits);
     const Releases clients(L"ET");
@@ -159,12 +186,26 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     // Everything that can fail beside the files fails now, with both as
     // they were: then the two renames follow each other. Each step for both
     // files before the next: the two flushes then follow each other too.
-    for (FileReplacement* file : {&*client, &server})
+    // A cancel (the session's end) is obeyed between any two steps, each of
+    // which a slow share may stretch to seconds: what was prepared goes with
+    // the replacements, the temporary files deleted and the backups made
+    // here discarded.
+    const auto nextStep = [&] {
+        seams::betweenPreparationSteps();
+        waits.stopIfCancelled();
+    };
+    nextStep();
+    for (FileReplacement* file : {&*client, &server}) {
         file->writeTemporary();
+        nextStep();
+    }
     for (FileReplacement* file : {&*client, &server})
         file->flushTemporary();
+    nextStep();
     client->keepUnknown(backupsFound[0]);
+    nextStep();
     server.keepUnknown(backupsFound[1]);
+    nextStep();
     renameBoth(*client, server);
 
     const std::vector<std::wstring> kept = keptBackups(*client, server);

@@ -24,7 +24,9 @@ class SwitchWaits;
 // at a time per folder (FolderLock), let go before it returns.
 // Its waits (a held file, another switch of the folder) go through waits,
 // which tell what is awaited and may cancel the switch before its first
-// change (SwitchCancelled, the folder as it was).
+// change, in a wait or between two steps of the preparation (SwitchCancelled,
+// the folder as it was). Its thread meets no system box meanwhile (no "insert
+// a disk"): such a failure fails the switch.
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits);
 
 // The same, run through prompts (Prompts::runSwitch: the window keeps
@@ -36,6 +38,9 @@ namespace seams {
 // Called between the client's rename and the server's: the tests take the
 // server (and the new client) there.
 extern void (*betweenRenames)();
+// Called between two steps of the preparation, before the cancel is looked
+// at: the tests cancel there.
+extern void (*betweenPreparationSteps)();
 }  // namespace seams
 
 }  // namespace kestrune

@@ -14,9 +14,11 @@ thread_local SwitchWaits* waitsOfThisThread = nullptr;
 }  // namespace
 
 SwitchWaits::SwitchWaits(Watcher* watcher)
-    : watcher_(watcher), cancel_(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    : watcher_(watcher),
+      cancel_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      goOn_(::CreateEventW(nullptr, TRUE, TRUE, nullptr))
 {
-    throwLastErrorIf(!cancel_);
+    throwLastErrorIf(!cancel_ || !goOn_);
 }
 
 bool SwitchWaits::cancel() noexcept
@@ -27,6 +29,27 @@ bool SwitchWaits::cancel() noexcept
     cancelAsked_ = true;
     ::SetEvent(cancel_.get());
     return !changing_ && !changed_;
+}
+
+bool SwitchWaits::holdFirstChange() noexcept
+{
+    if (!goOn_)
+        return false;
+    const srw_exclusive_hold hold(stateLock_);
+    if (changing_ || changed_)
+        return false;
+    held_ = true;
+    ::ResetEvent(goOn_.get());
+    return true;
+}
+
+void SwitchWaits::goOn() noexcept
+{
+    if (!goOn_)
+        return;
+    const srw_exclusive_hold hold(stateLock_);
+    held_ = false;
+    ::SetEvent(goOn_.get());
 }
 
 bool SwitchWaits::changedFiles() const noexcept
@@ -88,12 +111,32 @@ DWORD SwitchWaits::waitForOtherSwitch(HANDLE lock, DWORD milliseconds)
 
 void SwitchWaits::waitEnded() { report(Awaited::Kind::Nothing, {}); }
 
+void SwitchWaits::stopIfCancelled()
+{
+    const srw_shared_hold hold(stateLock_);
+    if (cancelAsked_ && !changed_)
+        throw SwitchCancelled();
+}
+
 void SwitchWaits::beginChange()
 {
-    const srw_exclusive_hold hold(stateLock_);
-    changing_ = !(cancelAsked_ && !changed_);
-    if (!changing_)
-        throw SwitchCancelled();
+    for (;;) {
+        {
+            const srw_exclusive_hold hold(stateLock_);
+            if (cancelAsked_ && !changed_)
+                throw SwitchCancelled();
+            if (!held_) {
+                changing_ = true;
+                return;
+            }
+        }
+        // Held back until the session's end is told, either way; a new
+        // question meanwhile holds it again, looked at above.
+        const HANDLE objects[] = {goOn_.get(), cancel_.get()};
+        const DWORD woken = ::WaitForMultipleObjects(2, objects, FALSE, kFirstChangeHeldAtMostMs);
+        if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1)
+            goOn();  // told nothing for that long (or the wait failed): the switch goes on
+    }
 }
 
 void SwitchWaits::endChange(bool changed) noexcept

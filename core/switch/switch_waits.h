@@ -12,10 +12,12 @@
 // tries on a held file (about 5 s in all, taken by refused_file.cpp), the
 // wait for another switch (10 s, folder_lock.cpp, which the tests shorten
 // through its seam) and how long a wait lasts before the window says it
-// (0.5 s, window/Unit1.cpp). The players' guide (docs/guide-joueur.md)
-// promises the first two. The tests hold a file or the folder's lock for a
-// switch to wait out for a brief while (kBriefHoldMs, tests/wait_bounds.h),
-// which must stay beyond the last and under the first two:
+// (0.5 s, window/Unit1.cpp), and how long the first change is held back
+// for the session's end to be told, once Windows asked whether it may end
+// (session_end.h). The players' guide (docs/guide-joueur.md) promises the
+// first two. The tests hold a file or the folder's lock for a switch to wait
+// out for a brief while (kBriefHoldMs, tests/wait_bounds.h), which must stay
+// beyond the third and under the first two:
 // tests/end_to_end/switch_waits_gui_tests.cpp checks it at compile time.
 #pragma once
 
@@ -36,6 +38,13 @@ inline constexpr DWORD kOtherSwitchWaitMs = 10000;
 // A wait is said (the window's caption) once it has lasted this long: the
 // short pauses of a scanner that lets go at once would only make it flicker.
 inline constexpr DWORD kAwaitedShownAfterMs = 500;
+// Once Windows asked whether the session may end and was told yes, the
+// first change waits at most this long for the session's end or its cancel
+// (WM_ENDSESSION, which Windows sends at once unless a program holds the
+// session and the player is asked): should neither come, the switch goes
+// on, and a session that ends later finds it changing, held until the pair
+// is whole.
+inline constexpr DWORD kFirstChangeHeldAtMostMs = 60000;
 
 // Thrown out of a switch that was cancelled before its first change:
 // nothing was written, and nothing is left beside the files. Not a failure
@@ -69,13 +78,24 @@ public:
     SwitchWaits(const SwitchWaits&) = delete;
     SwitchWaits& operator=(const SwitchWaits&) = delete;
 
-    // From any thread: the switch stops at its current or next wait, or
-    // before its first change, whichever comes first. Once the first change
-    // is made, it runs to its end whatever is asked. True when the switch is
+    // From any thread: the switch stops at its current or next wait, at the
+    // next step of its preparation, or before its first change, whichever
+    // comes first, and removes what it prepared. Once the first change is
+    // made, it runs to its end whatever is asked. True when the switch is
     // then sure to change nothing: no change is made nor under way (a
     // session that ends at once finds the folder as it was); false once a
     // try at the first change has begun.
     bool cancel() noexcept;
+    // From any thread, when Windows asks whether the session may end: true
+    // when the switch has changed nothing and no try at a change is under
+    // way; its first change then waits (kFirstChangeHeldAtMostMs at most)
+    // until cancel() or goOn() says whether the session ends. False, with
+    // nothing asked of the switch, once a try at a change has begun: the
+    // question itself never cancels.
+    bool holdFirstChange() noexcept;
+    // From any thread: the session goes on after all; a first change held
+    // back goes ahead.
+    void goOn() noexcept;
     // From any thread.
     Awaited awaited() const;
     // Whether the switch made its first change, from any thread.
@@ -94,10 +114,14 @@ public:
     DWORD waitForOtherSwitch(HANDLE lock, DWORD milliseconds);
     // The tries on a file are over, however they ended.
     void waitEnded();
+    // Between two steps of the preparation: throws SwitchCancelled when
+    // cancelled before the first change.
+    void stopIfCancelled();
     // Called just before each try that may make the switch's first change
-    // (a rename over a file of the pair): throws SwitchCancelled when a
-    // cancel came first. Until endChange(), cancel() answers false: the try
-    // may change the folder whatever is asked meanwhile.
+    // (a rename over a file of the pair): waits while the first change is
+    // held back (holdFirstChange), then throws SwitchCancelled when a cancel
+    // came first. Until endChange(), cancel() answers false: the try may
+    // change the folder whatever is asked meanwhile.
     void beginChange();
     // The try is over; changed: a file of the pair changed (or may have), and
     // from here on cancels are not obeyed.
@@ -128,11 +152,16 @@ private:
     // Made only for waits that can be cancelled: a plain run asks nothing
     // more of the system than the waits themselves.
     unique_handle cancel_;
-    // Whether a cancel was asked, a try at a change is under way, a change
-    // was made: read and set together, under stateLock_, so that cancel()
-    // and beginChange() never both go ahead.
+    // Set while the first change is not held back: beginChange() waits for
+    // it, or for the cancel.
+    unique_handle goOn_;
+    // Whether a cancel was asked, the first change is held back, a try at a
+    // change is under way, a change was made: read and set together, under
+    // stateLock_, so that cancel(), holdFirstChange() and beginChange()
+    // never both go ahead.
     mutable SRWLOCK stateLock_ = SRWLOCK_INIT;
     bool cancelAsked_ = false;
+    bool held_ = false;
     bool changing_ = false;
     bool changed_ = false;
     mutable SRWLOCK lock_ = SRWLOCK_INIT;

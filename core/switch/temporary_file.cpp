@@ -17,6 +17,7 @@ namespace kestrune {
 namespace seams {
 SetFileInformationFunction setFileInformation = ::SetFileInformationByHandle;
 GetFileInformationExFunction getFileInformationEx = ::GetFileInformationByHandleEx;
+WriteFileFunction writeFile = ::WriteFile;
 }
 
 namespace {
@@ -103,7 +104,7 @@ void TemporaryFile::write(std::span<const std::byte> bytes)
     if (bytes.empty())
         return;
     DWORD written = 0;
-    if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+    if (!seams::writeFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                      nullptr) ||
         written != bytes.size())
         throw Error(texts::kWriteError);

@@ -116,6 +116,10 @@ extern SetFileInformationFunction setFileInformation;
 // replaced by the tests to have it fail.
 using GetFileInformationExFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 extern GetFileInformationExFunction getFileInformationEx;
+// WriteFile, through which a temporary file is written; replaced by the tests
+// to make it slow, as on a share.
+using WriteFileFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+extern WriteFileFunction writeFile;
 }  // namespace seams
 
 }  // namespace kestrune

@@ -1,22 +1,33 @@
 // End to end: the session's end (a logoff, a restart) during a switch, told
 // as Windows tells it: WM_QUERYENDSESSION, then WM_ENDSESSION, sent to every
-// top-level window of the program, hidden ones included, after which the
-// process is ended at once. Before the first change the switch is cancelled
-// and the session may end; after it, the program asks Windows to wait, and
-// once told the session ends, holds it until the pair is whole again. The
-// window, a silent run and a run with boxes (as the elevated copy runs) alike.
+// top-level window of the program, hidden ones included. Told the session
+// ends, Windows may end the process as soon as the answer comes; told it goes
+// on (another program held it, the player cancelled), the program goes on.
+// And Windows' rule for a run with no visible window, which Wine does not
+// play, played here: answering no without a reason to wait given before the
+// question, such a run is ended at once. The window, a run with boxes (as
+// the elevated copy runs) and a silent run alike, at every moment of the
+// switch: its answer, then the folder with the old pair or the new one,
+// never mixed, and nothing beside it.
 #include "end_to_end/gui_fixture.h"
 #include "folder/game_folder.h"
-#include "programs/held_server_rename.h"
+#include "programs/session_end_probe.h"
 #include "switch/folder_lock.h"
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace kestrune::test {
 namespace {
+
+// Windows' own bound for the answer to WM_ENDSESSION, past which it ends the
+// program: not a speed goal, the promise that the pair is whole by then.
+constexpr DWORD kWindowsEndSessionBoundMs = 5000;
 
 // What the program's top-level windows answered.
 struct Answers {
@@ -35,16 +46,21 @@ BOOL CALLBACK collectWindowOf(HWND window, LPARAM search)
     return TRUE;
 }
 
+std::vector<HWND> windowsOf(DWORD processId)
+{
+    std::pair<DWORD, std::vector<HWND>> search{processId, {}};
+    ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
 // Sends message to each top-level window of the process, one after the
 // other, and waits up to timeoutMs for each answer, as Windows does at the
 // session's end. A window gone meanwhile (closed by the answer to the one
 // before) is not counted.
 Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam, DWORD timeoutMs)
 {
-    std::pair<DWORD, std::vector<HWND>> search{processId, {}};
-    ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
     Answers answers;
-    for (const HWND window : search.second) {
+    for (const HWND window : windowsOf(processId)) {
         DWORD_PTR result = 0;
         if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, timeoutMs, &result))
             ++(result ? answers.mayEnd : answers.mayNotEnd);
@@ -54,19 +70,13 @@ Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam, DWORD ti
     return answers;
 }
 
-// Whether the session may end, asked while a switch runs: the program's
-// windows answer within what it promises while it waits, far within the
-// few seconds after which Windows takes a program for hung.
-Answers askEveryWindow(DWORD processId)
+bool hasVisibleWindow(DWORD processId)
 {
-    return sendToEveryWindow(processId, WM_QUERYENDSESSION, 0, bounds::kAnsweredWhileWaitingMs);
-}
-
-bool hasWindows(DWORD processId)
-{
-    std::pair<DWORD, std::vector<HWND>> search{processId, {}};
-    ::EnumWindows(collectWindowOf, reinterpret_cast<LPARAM>(&search));
-    return !search.second.empty();
+    for (const HWND window : windowsOf(processId)) {
+        if (::IsWindowVisible(window))
+            return true;
+    }
+    return false;
 }
 
 // Whether no switch of the folder runs: its lock is free.
@@ -79,7 +89,10 @@ bool noSwitchRuns(const std::wstring& folder)
     return true;
 }
 
-// As Windows may do once WM_ENDSESSION has returned.
+bool isSet(HANDLE event) { return event && ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+// As Windows may do once WM_ENDSESSION has returned, or at once to a run
+// with no visible window that answered no without a reason.
 void endAtOnce(RunningProgram& program)
 {
     ::TerminateProcess(program.process(), 99);
@@ -87,17 +100,44 @@ void endAtOnce(RunningProgram& program)
 }
 
 struct Launch {
-    const char* what;
-    bool window;  // the window's "Version B"; else "/B", these, the folder
-    const wchar_t* arguments;
+    const char* name;
+    bool window;  // the window's "Version B"; else "/B", before, the folder, after
+    const wchar_t* before;
+    const wchar_t* after;
 };
 const Launch kLaunches[] = {
-    {"the window", true, L""},
-    {"a run with boxes, as the elevated copy's", false, L""},
-    {"a silent run", false, L" /S"},
+    {"Window", true, L"", L""},
+    {"RunWithBoxesAsTheElevatedCopy", false, L"", L" /offre"},
+    {"SilentRun", false, L" /S", L""},
 };
 
-class SessionEndTest : public GuiTest {
+// Where the switch is when Windows asks.
+enum class Moment {
+    Waiting,    // for ET.exe, held by another program, in the looks
+    Preparing,  // writing the first temporary file (then slowly)
+    Trying,     // its first change: the client's rename, then refused as held
+    Mixed,      // the client in place, the server's rename under way (slow, failing)
+};
+struct MomentCase {
+    const char* name;
+    Moment moment;
+    HeldMoment held;  // where the probe holds the switch for the question
+    bool mayEnd;      // the answer: nothing changed nor changing
+};
+const MomentCase kMoments[] = {
+    {"WaitingBeforeTheFirstChange", Moment::Waiting, kFirstPause, true},
+    {"PreparingTheFiles", Moment::Preparing, kTemporaryWrite, true},
+    {"TryingTheFirstChange", Moment::Trying, kClientRename, false},
+    {"PairMixed", Moment::Mixed, kServerRename, false},
+};
+
+using Case = std::tuple<Launch, MomentCase, bool>;  // bool: the session ends
+
+// Named in a failure's message by their names alone.
+void PrintTo(const Launch& run, std::ostream* out) { *out << run.name; }
+void PrintTo(const MomentCase& at, std::ostream* out) { *out << at.name; }
+
+class SessionEndTest : public GuiTest, public ::testing::WithParamInterface<Case> {
 protected:
     // Started on the folder, switching to B.
     std::unique_ptr<RunningProgram> start(const Launch& run, const std::wstring& exe)
@@ -109,76 +149,112 @@ protected:
             return program;
         }
         return std::make_unique<RunningProgram>(
-            exe, Start{L"/B" + std::wstring(run.arguments) + L" \"" + game.path() + L"\""});
+            exe, Start{L"/B" + std::wstring(run.before) + L" \"" + game.path() + L"\"" + run.after});
     }
     // Version A's pair alone, which the switch leaves whole or puts back.
-    void startAgainWithVersionA()
+    void startWithVersionA()
     {
         for (const std::wstring& name : game.entries())
             ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
         writeFile(game / L"ET.exe", payloadBytes(L"ET_A"));
         writeFile(game / L"ETDED.exe", payloadBytes(L"ETDED_A"));
     }
+    // The old pair or the new one, whole, and nothing beside it.
+    void expectWholePair(std::optional<wchar_t> version)
+    {
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+        const bool a = readFile(game / L"ET.exe") == payloadBytes(L"ET_A") &&
+                       readFile(game / L"ETDED.exe") == payloadBytes(L"ETDED_A");
+        const bool b = readFile(game / L"ET.exe") == payloadBytes(L"ET_B") &&
+                       readFile(game / L"ETDED.exe") == payloadBytes(L"ETDED_B");
+        if (version)
+            EXPECT_TRUE(*version == L'A' ? a : b) << "not " << char(*version) << "'s pair";
+        else
+            EXPECT_TRUE(a || b) << "the pair is mixed";
+    }
 };
 
-// ET.exe held by another program: the switch waits before its first change.
-// Asked, every window lets the session end; told, the switch has ended when
-// the last answer comes, and the process ended then leaves the folder as it
-// was.
-TEST_F(SessionEndTest, BeforeTheFirstChangeTheSwitchIsCancelled)
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
-    const auto before = game.contents();
-    for (const Launch& run : kLaunches) {
-        SCOPED_TRACE(run.what);
-        {
-            const FileHolder clientHeld(game / L"ET.exe");
-            const auto program = start(run, programUnderTest());
-            ASSERT_TRUE(eventually([&] {
-                return hasWindows(program->processId()) && !noSwitchRuns(game.path());
-            })) << "no window while the switch waits";
-
-            const Answers asked = askEveryWindow(program->processId());
-            EXPECT_GT(asked.mayEnd, 0);
-            EXPECT_EQ(asked.mayNotEnd, 0);
-            EXPECT_EQ(asked.unanswered, 0);
-            sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE, bounds::kStepMs);
-            EXPECT_TRUE(noSwitchRuns(game.path()))
-                << "the switch still runs once the session ends";
-            endAtOnce(*program);
-        }
-        EXPECT_EQ(game.contents(), before);
-    }
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+           (std::get<2>(info.param) ? "SessionEnds" : "SessionGoesOn");
 }
 
-// The server's rename, after the client's, held, then slow and failing (the
-// probe): asked while the pair is mixed, the program holds the session; told
-// it ends all the same, it returns only once the client is back, and the
-// process ended then leaves the old pair and no temporary file.
-TEST_F(SessionEndTest, AfterTheFirstChangeTheSessionWaitsForAWholePair)
+// Asked at each moment, the program lets the session end while nothing has
+// changed nor is changing, and holds it once a change may be under way, its
+// reason to wait given on a top-level window before the question on every
+// run. Told the session ends, it returns within Windows' bound with the old
+// pair (cancelled before its first change, what it prepared removed) or, once
+// the pair may be mixed, the pair made whole; told it goes on, the switch
+// goes on and ends as it would have: the new pair, or the old one put back
+// where the server's rename fails.
+TEST_P(SessionEndTest, AnsweredAsWindowsWantsAndThePairStaysWhole)
 {
-    const std::wstring probe = moduleDir() + L"\\session_end_probe.exe";
-    for (const Launch& run : kLaunches) {
-        SCOPED_TRACE(run.what);
-        startAgainWithVersionA();
-        const unique_handle held(::CreateEventW(nullptr, TRUE, FALSE, kServerRenameHeld));
-        const unique_handle released(::CreateEventW(nullptr, TRUE, FALSE, kServerRenameReleased));
-        ASSERT_TRUE(held && released);
-        const auto program = start(run, probe);
-        ASSERT_EQ(::WaitForSingleObject(held.get(), bounds::kStepMs), WAIT_OBJECT_0)
-            << "the server's rename never began";
+    const auto& [run, at, ending] = GetParam();
+    startWithVersionA();
+    std::optional<FileHolder> clientHeld;
+    if (at.moment == Moment::Waiting)
+        clientHeld.emplace(game / L"ET.exe");
+    const unique_handle held(::CreateEventW(nullptr, TRUE, FALSE, at.held.held));
+    const unique_handle released(::CreateEventW(nullptr, TRUE, FALSE, at.held.released));
+    const unique_handle secondWrite(::CreateEventW(nullptr, TRUE, FALSE, kSecondWriteBegun));
+    ASSERT_TRUE(held && released && secondWrite);
+    const auto program = start(run, moduleDir() + L"\\session_end_probe.exe");
+    ASSERT_EQ(::WaitForSingleObject(held.get(), bounds::kStepMs), WAIT_OBJECT_0)
+        << "the switch never came to the moment";
 
-        const Answers asked = askEveryWindow(program->processId());
+    // Windows asks, having looked whether the run shows a window and whether
+    // it gave its reason to wait.
+    const unique_handle reason(::OpenEventW(
+        SYNCHRONIZE, FALSE, reasonGivenEventName(program->processId()).c_str()));
+    const bool reasonBefore = isSet(reason.get());
+    const bool visible = hasVisibleWindow(program->processId());
+    const Answers asked =
+        sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0, bounds::kAnsweredWhileWaitingMs);
+    EXPECT_TRUE(reasonBefore) << "no reason to wait given before the question";
+    EXPECT_EQ(asked.unanswered, 0);
+    if (at.mayEnd) {
+        EXPECT_GT(asked.mayEnd, 0);
+        EXPECT_EQ(asked.mayNotEnd, 0) << "the session held while nothing changed";
+    } else {
         EXPECT_GT(asked.mayNotEnd, 0) << asked.mayEnd << " windows let the session end";
-        EXPECT_EQ(asked.unanswered, 0);
-        ::SetEvent(released.get());
-        sendToEveryWindow(program->processId(), WM_ENDSESSION, TRUE, bounds::kStepMs);
-        endAtOnce(*program);
-        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
-        EXPECT_TRUE(readFile(game / L"ET.exe") == payloadBytes(L"ET_A")) << "ET.exe is not A's";
-        EXPECT_TRUE(readFile(game / L"ETDED.exe") == payloadBytes(L"ETDED_A"))
-            << "ETDED.exe is not A's";
     }
+    if (asked.mayNotEnd > 0 && !visible && !reasonBefore) {
+        // Windows' rule: such a run cannot hold the session, and is ended.
+        ::SetEvent(released.get());
+        endAtOnce(*program);
+        expectWholePair(std::nullopt);
+        return;
+    }
+
+    ::SetEvent(released.get());
+    const DWORD told = ::GetTickCount();
+    const Answers answered =
+        sendToEveryWindow(program->processId(), WM_ENDSESSION, ending, bounds::kStepMs);
+    const DWORD tookMs = ::GetTickCount() - told;
+    EXPECT_EQ(answered.unanswered, 0);
+    clientHeld.reset();
+    if (ending) {
+        EXPECT_LT(tookMs, kWindowsEndSessionBoundMs) << "WM_ENDSESSION answered after Windows' bound";
+        EXPECT_TRUE(noSwitchRuns(game.path())) << "the switch still runs once the session ends";
+        endAtOnce(*program);
+        if (at.moment == Moment::Preparing) {
+            EXPECT_FALSE(isSet(secondWrite.get())) << "the preparation went on after the cancel";
+        }
+        // Cancelled before the first change, or the client put back; a try
+        // under way at the question may have gone through.
+        expectWholePair(at.moment == Moment::Trying ? std::nullopt : std::optional(L'A'));
+        return;
+    }
+    ASSERT_TRUE(eventually([&] { return noSwitchRuns(game.path()); }))
+        << "the switch never ended";
+    expectWholePair(at.moment == Moment::Mixed ? L'A' : L'B');
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryRunAtEveryMoment, SessionEndTest,
+                         ::testing::Combine(::testing::ValuesIn(kLaunches),
+                                            ::testing::ValuesIn(kMoments), ::testing::Bool()),
+                         caseName);
 
 }  // namespace
 }  // namespace kestrune::test

@@ -1,40 +1,85 @@
 // Test helper: kestrune itself, window or command line as its arguments say,
-// on a game folder where the server's rename is slow and then fails, as on a
-// share whose server takes seconds to refuse it. The rename onto ETDED.exe,
-// the switch's second change, says it is held and waits until the test lets
-// it go (held_server_rename.h), takes two seconds more, and fails; the
-// switch then puts the client back.
+// whose switch can be held at the moments the session's end is tried at
+// (session_end_probe.h): the first pause on a held file; the first write of a
+// temporary file, slow once let go; the client's rename, refused once with
+// nothing changed; the server's rename, slow and failing, the client then put
+// back. Each only when the test made its events. It also says, through an
+// event of its own, while the reason to wait is given as Windows keeps it.
 #include "program.h"
-#include "programs/held_server_rename.h"
+#include "programs/session_end_probe.h"
+#include "session_end.h"
+#include "switch/refused_file.h"
+#include "switch/switch_waits.h"
 #include "switch/temporary_file.h"
+#include "texts.h"
 #include "unique.h"
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-// Far beyond any test's wait for the pair to be mixed; then it goes on, so
-// that a probe no test releases still ends.
+using kestrune::unique_handle;
+namespace test = kestrune::test;
+
+// Far beyond any test's wait for the moment; then it goes on.
 constexpr DWORD kHeldAtMostMs = 5 * 60000;
-// The slow share's own moment, once released: a process ended at once when
-// the session's end was told finds the pair still mixed.
+// The slow share's own moment, once the server's rename is released: a
+// process ended at once when the session's end was told finds the pair still
+// mixed.
 constexpr DWORD kSlowRenameMs = 2000;
 
-BOOL WINAPI slowFailingServerRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
-                                    DWORD size)
+// Holds the moment when the test made its events: true once held and let go.
+bool holdAt(const test::HeldMoment& moment)
+{
+    const unique_handle held(::OpenEventW(EVENT_MODIFY_STATE, FALSE, moment.held));
+    const unique_handle released(::OpenEventW(SYNCHRONIZE, FALSE, moment.released));
+    if (!held || !released)
+        return false;
+    ::SetEvent(held.get());
+    ::WaitForSingleObject(released.get(), kHeldAtMostMs);
+    return true;
+}
+
+bool paused = false;
+void heldPause(DWORD milliseconds)
+{
+    if (!std::exchange(paused, true))
+        holdAt(test::kFirstPause);
+    kestrune::SwitchWaits::ofThisThread().pause(milliseconds);
+}
+
+int writes = 0;
+bool slowWrites = false;
+BOOL WINAPI slowWrite(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    if (++writes == 1)
+        slowWrites = holdAt(test::kTemporaryWrite);
+    if (writes == 2) {
+        const unique_handle begun(::OpenEventW(EVENT_MODIFY_STATE, FALSE, test::kSecondWriteBegun));
+        if (begun)
+            ::SetEvent(begun.get());
+    }
+    if (slowWrites)
+        ::Sleep(test::kSlowWriteMs);
+    return ::WriteFile(file, bytes, size, written, overlapped);
+}
+
+bool clientRefused = false;
+BOOL WINAPI heldRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
 {
     if (kind == FileRenameInfo) {
         const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
         const std::wstring_view target(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
-        if (target.ends_with(L"\\ETDED.exe")) {
-            const kestrune::unique_handle held(
-                ::CreateEventW(nullptr, TRUE, FALSE, kestrune::test::kServerRenameHeld));
-            const kestrune::unique_handle released(
-                ::CreateEventW(nullptr, TRUE, FALSE, kestrune::test::kServerRenameReleased));
-            ::SetEvent(held.get());
-            ::WaitForSingleObject(released.get(), kHeldAtMostMs);
+        if (target.ends_with(L"\\ET.exe") && !clientRefused && holdAt(test::kClientRename)) {
+            clientRefused = true;
+            ::SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+        if (target.ends_with(L"\\ETDED.exe") && holdAt(test::kServerRename)) {
             ::Sleep(kSlowRenameMs);
             ::SetLastError(ERROR_UNEXP_NET_ERR);
             return FALSE;
@@ -43,10 +88,42 @@ BOOL WINAPI slowFailingServerRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
     return ::SetFileInformationByHandle(file, kind, info, size);
 }
 
+// Refused as Windows refuses it: elsewhere than on a top-level window, by
+// another thread than the window's.
+bool asWindowsWants(HWND window)
+{
+    return ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId() &&
+           ::GetAncestor(window, GA_PARENT) == ::GetDesktopWindow();
+}
+
+unique_handle reasonGiven;
+BOOL WINAPI giveReason(HWND window, LPCWSTR reason)
+{
+    if (!asWindowsWants(window) || std::wcscmp(reason, kestrune::texts::kSessionEndWaits) != 0) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::SetEvent(reasonGiven.get());
+}
+BOOL WINAPI takeBackReason(HWND window)
+{
+    if (!asWindowsWants(window)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return ::ResetEvent(reasonGiven.get());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    kestrune::seams::setFileInformation = slowFailingServerRename;
+    reasonGiven.reset(::CreateEventW(nullptr, TRUE, FALSE,
+                                     test::reasonGivenEventName(::GetCurrentProcessId()).c_str()));
+    kestrune::seams::waitBeforeRetry = heldPause;
+    kestrune::seams::writeFile = slowWrite;
+    kestrune::seams::setFileInformation = heldRename;
+    kestrune::seams::shutdownBlockReasonCreate = giveReason;
+    kestrune::seams::shutdownBlockReasonDestroy = takeBackReason;
     return kestrune::runProgram(instance);
 }

@@ -1,8 +1,11 @@
 // What a switch waits for, and its cancel: a cancel while it waits for a
-// held file or another switch, or before it starts, leaves the folder as it
-// was, the wait told and its end too; once the client is in place a cancel
-// is not obeyed; a brief hold at the first change is waited for, or the
-// switch cancelled in its pauses with nothing left beside the files.
+// held file or another switch, before it starts, or between two steps of its
+// preparation, leaves the folder as it was, the wait told and its end too;
+// once the client is in place a cancel is not obeyed; a brief hold at the
+// first change is waited for, or the switch cancelled in its pauses with
+// nothing left beside the files. The session's end asked about holds back
+// the first change until it is told, and asked during a try leaves nothing
+// behind.
 #include "error.h"
 #include "support.h"
 #include "switch/backup.h"
@@ -223,6 +226,121 @@ TEST_F(InUseTest, BriefHoldAtTheFirstChangeIsWaitedForOrCancelled)
         }
     }
     seams::waitBeforeRetry = realPause;
+}
+
+// The preparation's steps for a pair of unknown files, each kept before it
+// is replaced: after the looks, each temporary file written, the flushes,
+// each backup. A cancel at any of them stops the switch there, with what it
+// prepared removed. The switch's thread meanwhile meets no system box.
+SwitchWaits* waitsOfTheSwitch = nullptr;
+int stepsMade = 0;
+int cancelAtStep = 0;
+bool boxesOff = true;
+TEST_F(InUseTest, CancelBetweenThePreparationStepsRemovesWhatWasPrepared)
+{
+    constexpr int kSteps = 6;
+    seams::betweenPreparationSteps = [] {
+        boxesOff = boxesOff && (::GetThreadErrorMode() & SEM_FAILCRITICALERRORS) != 0;
+        if (++stepsMade == cancelAtStep)
+            waitsOfTheSwitch->cancel();
+    };
+    for (cancelAtStep = 1; cancelAtStep <= kSteps + 1; ++cancelAtStep) {
+        SCOPED_TRACE("cancelled at step " + std::to_string(cancelAtStep));
+        startWith(oldClient, oldServer);
+        const Files before = game.contents();
+        Listener listener;
+        waitsOfTheSwitch = &listener.waits;
+        stepsMade = 0;
+        const Outcome outcome = switchOnAThread(false, listener.waits, [] {});
+        if (cancelAtStep > kSteps) {
+            // Past the last step: none was missed.
+            EXPECT_EQ(stepsMade, kSteps);
+            EXPECT_FALSE(outcome.cancelled);
+            expectVersionB();
+            continue;
+        }
+        EXPECT_EQ(stepsMade, cancelAtStep) << "a step made after the cancel";
+        EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
+        EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
+    }
+    seams::betweenPreparationSteps = [] {};
+    EXPECT_TRUE(boxesOff) << "the switch's thread may show the system's disk box";
+}
+
+// Asked at the end of the preparation whether the session may end, the
+// switch answers yes and makes no change until told: the session goes on,
+// and so does the switch; it ends, and the switch is cancelled.
+TEST_F(InUseTest, TheSessionsEndAskedHoldsBackTheFirstChangeUntilTold)
+{
+    struct Case {
+        const char* what;
+        bool ends;
+    };
+    const Case cases[] = {{"the session goes on", false}, {"the session ends", true}};
+    static std::optional<bool> mayEnd;
+    seams::betweenPreparationSteps = [] {
+        if (++stepsMade == 6)
+            mayEnd = waitsOfTheSwitch->holdFirstChange();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(oldClient, oldServer);
+        const Files before = game.contents();
+        Listener listener;
+        waitsOfTheSwitch = &listener.waits;
+        stepsMade = 0;
+        mayEnd.reset();
+        const Outcome outcome = switchOnAThread(false, listener.waits, [&] {
+            const DWORD started = ::GetTickCount();
+            while (!mayEnd && ::GetTickCount() - started < bounds::kStepMs)
+                ::Sleep(10);
+            // Held: nothing changes while the answer is awaited.
+            ::Sleep(bounds::kNothingHappensMs);
+            EXPECT_EQ(readFile(game / L"ET.exe"), oldClient) << "changed before it was told";
+            if (c.ends)
+                listener.waits.cancel();
+            else
+                listener.waits.goOn();
+        });
+        EXPECT_EQ(mayEnd, std::optional(true));
+        if (c.ends) {
+            EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
+            EXPECT_EQ(game.contents(), before);
+        } else {
+            EXPECT_FALSE(outcome.cancelled);
+            expectVersionB();
+        }
+    }
+    seams::betweenPreparationSteps = [] {};
+}
+
+// Asked during a try at the first change, the switch cannot say nothing
+// changes: it holds the session, and asks nothing of the switch. The try
+// then refused with nothing changed, the switch goes on as it would have.
+std::optional<bool> askedDuringTheTry;
+BOOL WINAPI askedAtTheClientsRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                    DWORD size)
+{
+    if (kind == FileRenameInfo && !askedDuringTheTry && renameOnto(info, L"ET.exe")) {
+        askedDuringTheTry = waitsOfTheSwitch->holdFirstChange();
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return ::SetFileInformationByHandle(file, kind, info, size);
+}
+TEST_F(InUseTest, TheSessionsEndAskedDuringATryLeavesNoCancelBehind)
+{
+    startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
+    Listener listener;
+    waitsOfTheSwitch = &listener.waits;
+    askedDuringTheTry.reset();
+    seams::setFileInformation = askedAtTheClientsRename;
+    const Outcome outcome = switchOnAThread(false, listener.waits, [] {});
+    seams::setFileInformation = ::SetFileInformationByHandle;
+    EXPECT_EQ(askedDuringTheTry, std::optional(false));
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.text, texts::kInstalledB);
+    expectVersionB();
 }
 
 }  // namespace
