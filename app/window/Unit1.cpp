@@ -4,9 +4,10 @@
 #include "error.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
+#include "messages/private_messages.h"
+#include "messages/window_class.h"
+#include "session/session_end.h"
 #include "settings/settings_key.h"
-#include "private_messages.h"
-#include "session_end.h"
 #include "texts.h"
 #include "versions/installed_version.h"
 #include "window/application.h"
@@ -14,7 +15,6 @@
 #include "window/monitor_dpi.h"
 #include "window/switch_thread.h"
 #include "window/window_procedure.h"
-#include "window_class.h"
 
 namespace kestrune {
 

@@ -13,7 +13,7 @@ enum PrivateMessage : UINT {
     kLookAtFolder = WM_APP + 1,
     // To the main window, from the switch's thread (window/Unit1.cpp).
     kAwaitedChanged,
-    // To a silent run's listener, at the end of its switch (session_end.cpp).
+    // To a silent run's listener, at the end of its switch (session/session_end.cpp).
     kStopListening,
 };
 
