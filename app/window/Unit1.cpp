@@ -43,7 +43,6 @@ const ControlLayout kLayout[] = {
     {&TForm1::Label1, L"STATIC", {texts::kLabelOld, 8, 0, 81, 13, true}, nullptr},
     {&TForm1::Label2, L"STATIC", {texts::kLabelNew, 120, 0, 95, 13, true}, nullptr},
 };
-constexpr int kFirstControlId = 100;
 
 }  // namespace
 
@@ -61,9 +60,15 @@ TForm1::TForm1(TApplication& application) : application_(application)
                                 (::GetSystemMetrics(SM_CYSCREEN) - frame.cy) / 2, frame.cx, frame.cy,
                                 application.handle(), nullptr, application.instance(), this);
     throwLastErrorIf(!window_);
-    createControls(layout);
+    int id = 100;  // the controls' ids, in the table's order
+    for (const ControlLayout& control : kLayout) {
+        // Multi-line, for "(installée)" under a version's name.
+        const DWORD style = control.onClick ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT;
+        this->*control.control = layout.create(window_, control.windowClass, style, control.design,
+                                               id++, application_.instance());
+    }
+    savedFocus_.set(Button1);
     font_ = layout.takeFont();
-
     try {
         FormCreate(this);
     } catch (const std::exception& failure) {
@@ -73,38 +78,13 @@ TForm1::TForm1(TApplication& application) : application_(application)
     ::PostMessageW(window_, kLookAtFolder, 0, 0);
 }
 
-void TForm1::createControls(const FormLayout& layout)
-{
-    int id = kFirstControlId;
-    for (const ControlLayout& control : kLayout) {
-        const bool isButton = control.onClick != nullptr;
-        // Multi-line, for "(installée)" under a version's name.
-        const DWORD style = WS_CHILD | WS_VISIBLE |
-                            (isButton ? WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE : SS_LEFT);
-        const RECT place = layout.place(control.design);
-        const HWND made = ::CreateWindowExW(
-            0, control.windowClass, control.design.caption, style, place.left, place.top,
-            place.right - place.left, place.bottom - place.top, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), application_.instance(), nullptr);
-        throwLastErrorIf(!made);
-        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
-        this->*control.control = made;
-    }
-    savedFocus_ = Button1;
-}
-
 // Moved to a monitor of another resolution (or its scale changed): the same
 // window, drawn afresh at that resolution, at the corner Windows suggests.
 void TForm1::onDpiChanged(UINT dpi, const RECT& suggested)
 {
     FormLayout layout(dpi);
-    for (const ControlLayout& control : kLayout) {
-        const RECT place = layout.place(control.design);
-        const HWND made = this->*control.control;
-        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(layout.font()), FALSE);
-        ::SetWindowPos(made, nullptr, place.left, place.top, place.right - place.left,
-                       place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    for (const ControlLayout& control : kLayout)
+        layout.moveTo(this->*control.control, control.design);
     if (toolTip_)
         toolTip_->setFont(layout.font());
     fitFormAt(window_, layout, suggested);
@@ -193,7 +173,10 @@ bool TForm1::askYesNo(const std::wstring& text) { return application_.askYesNo(t
 std::wstring TForm1::runSwitch(const SwitchRun& run)
 {
     SwitchWaits waits(this);
-    beginSwitch(waits);
+    switchWaits_ = &waits;
+    savedFocus_.keep(window_);
+    switchLook_.emplace(window_, std::initializer_list<HWND>{Button1, Button2, Button3, Button4},
+                        waits);
     try {
         std::wstring text = runBesideTheWindow(run, waits, window_);
         // The buttons stay disabled: the window closes once the success box
@@ -210,23 +193,13 @@ std::wstring TForm1::runSwitch(const SwitchRun& run)
     }
 }
 
-void TForm1::beginSwitch(SwitchWaits& waits)
-{
-    switchWaits_ = &waits;
-    const HWND focus = ::GetFocus();
-    if (focus && ::IsChild(window_, focus))
-        savedFocus_ = focus;
-    switchLook_.emplace(window_, std::initializer_list<HWND>{Button1, Button2, Button3, Button4},
-                        waits);
-}
-
 void TForm1::endSwitch(bool windowStays)
 {
     switchWaits_ = nullptr;
     switchLook_->end(windowStays);
     switchLook_.reset();
-    if (windowStays && ::GetActiveWindow() == window_ && savedFocus_)
-        ::SetFocus(savedFocus_);
+    if (windowStays && ::GetActiveWindow() == window_)
+        savedFocus_.giveBack();
 }
 
 void TForm1::awaitedChanged() { ::PostMessageW(window_, kAwaitedChanged, 0, 0); }
@@ -235,34 +208,26 @@ void TForm1::showFailure(const std::exception& failure) { application_.showFailu
 
 LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result = 0;
+    if (switchLook_ && switchLook_->handleMessage(message, wParam, result))
+        return result;
     switch (message) {
     case WM_NCCREATE:
         onNcCreate(window);
         break;
     case WM_NCDESTROY:
-        onNcDestroy();
+        window_ = nullptr;
         break;
     case WM_CLOSE:
         if (onClose())
             return 0;
         break;
     case WM_QUERYENDSESSION:
-        return onQueryEndSession();
+        // Once the switch may have changed a file, Windows is asked to wait.
+        return sessionMayEnd();
     case WM_ENDSESSION:
         onEndSession(wParam);
         return 0;
-    case WM_SETCURSOR:
-        if (onSetCursor())
-            return TRUE;
-        break;
-    case kAwaitedChanged:
-        if (switchLook_)  // else told after its switch had ended
-            switchLook_->awaitedChanged();
-        return 0;
-    case WM_TIMER:
-        if (switchLook_ && switchLook_->onTimer(wParam))
-            return 0;
-        break;
     case WM_COMMAND:
         onCommand(wParam, lParam);
         return 0;
@@ -272,7 +237,10 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         onLookAtFolder();
         return 0;
     case WM_ACTIVATE:
-        onActivate(wParam);
+        if (LOWORD(wParam) == WA_INACTIVE)
+            savedFocus_.keep(window_);
+        else
+            savedFocus_.giveBack();
         return 0;
     case kDpiChangedMessage:
         onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -297,8 +265,6 @@ void TForm1::onNcCreate(HWND window)
     scaleNonClientArea(window);
 }
 
-void TForm1::onNcDestroy() { window_ = nullptr; }
-
 // While a switch runs: it stops if it has changed nothing yet, and the window
 // closes then without a word; else the window closes once the switch has
 // ended and its box is dismissed.
@@ -311,11 +277,6 @@ bool TForm1::onClose()
     return true;
 }
 
-// A logoff or a restart while the switch has changed nothing yet holds back
-// its first change; once it may have changed a file, Windows is asked to
-// wait (session_end.h).
-LRESULT TForm1::onQueryEndSession() { return sessionMayEnd(); }
-
 // The session ends: the switch, if one runs, is cancelled as a close does
 // while it has changed nothing, and the window closes then without a word;
 // this returns once it has ended, since Windows may end the process as soon
@@ -325,15 +286,6 @@ void TForm1::onEndSession(WPARAM ending)
     if (ending && switchWaits_)
         closeAsked_ = true;
     onSessionEnding(ending != FALSE);
-}
-
-// The working-in-background arrow while a switch runs.
-bool TForm1::onSetCursor()
-{
-    if (!switchLook_)
-        return false;
-    switchLook_->onSetCursor();
-    return true;
 }
 
 void TForm1::onCommand(WPARAM wParam, LPARAM lParam)
@@ -393,17 +345,5 @@ void TForm1::onLookAtFolder()
     showGameFolder();
 }
 
-// The focus goes back to the button that had it when the window is
-// activated again (after a message box, or from another program).
-void TForm1::onActivate(WPARAM wParam)
-{
-    if (LOWORD(wParam) == WA_INACTIVE) {
-        const HWND focus = ::GetFocus();
-        if (focus && ::IsChild(window_, focus))
-            savedFocus_ = focus;
-    } else if (savedFocus_) {
-        ::SetFocus(savedFocus_);
-    }
-}
 
 }  // namespace kestrune

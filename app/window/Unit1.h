@@ -10,6 +10,7 @@
 #include "unique.h"
 #include "window/folder_tool_tip.h"
 #include "window/open_dialog.h"
+#include "window/saved_focus.h"
 #include "window/switch_look.h"
 
 #include <windows.h>
@@ -21,7 +22,6 @@
 namespace kestrune {
 
 class TApplication;
-class FormLayout;
 
 class TForm1 final : public Prompts, private SwitchWaits::Watcher {
 public:
@@ -62,7 +62,6 @@ public:
     void showFailure(const std::exception& failure);
 
 private:
-    void createControls(const FormLayout& layout);
     // Font and controls for another resolution, from the one layout table.
     void onDpiChanged(UINT dpi, const RECT& suggested);
     void chooseVersion(bool isVersionA);
@@ -73,19 +72,15 @@ private:
     // The window's messages, one handler each; those that return bool say
     // whether they handled it (true) or left it to DefWindowProcW (false).
     void onNcCreate(HWND window);
-    void onNcDestroy();
     bool onClose();
-    LRESULT onQueryEndSession();
     void onEndSession(WPARAM ending);
-    bool onSetCursor();
     // A click, or Enter on the button that has the focus.
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onClick(HWND control);
     LRESULT onColorStatic(HDC dc);
     void onLookAtFolder();
-    void onActivate(WPARAM wParam);
-    // The window while a switch runs beside it (waits), and after it.
-    void beginSwitch(SwitchWaits& waits);
+    // The switch has ended: the window as it was, the buttons back when it
+    // stays.
     void endSwitch(bool windowStays);
     // SwitchWaits::Watcher, on the switch's thread: posted to the window's.
     void awaitedChanged() override;
@@ -94,7 +89,7 @@ private:
     HWND window_ = nullptr;
     unique_hfont font_;
     std::optional<FolderToolTip> toolTip_;
-    HWND savedFocus_ = nullptr;
+    SavedFocus savedFocus_;
     // The waits of the switch running beside the window, if one is, and
     // the window's look meanwhile.
     SwitchWaits* switchWaits_ = nullptr;

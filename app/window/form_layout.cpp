@@ -61,6 +61,27 @@ RECT FormLayout::place(const ControlDesign& design) const
     return {topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy};
 }
 
+HWND FormLayout::create(HWND parent, const wchar_t* windowClass, DWORD style,
+                        const ControlDesign& design, int id, HINSTANCE instance) const
+{
+    const RECT at = place(design);
+    const HWND control = ::CreateWindowExW(
+        0, windowClass, design.caption, WS_CHILD | WS_VISIBLE | style, at.left, at.top,
+        at.right - at.left, at.bottom - at.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    throwLastErrorIf(!control);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    return control;
+}
+
+void FormLayout::moveTo(HWND control, const ControlDesign& design) const
+{
+    const RECT at = place(design);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    ::SetWindowPos(control, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 SIZE FormLayout::frame() const { return frameSizeAround(client(), kFormStyle, kFormExStyle, dpi_); }
 
 // Its size comes from the layout, not from the suggestion: Windows 8.1 and 10

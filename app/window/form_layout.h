@@ -40,6 +40,11 @@ public:
     SIZE client() const { return {scale(kDesignClient.cx), scale(kDesignClient.cy)}; }
     // The whole window around the client area, with the frame drawn at dpi.
     SIZE frame() const;
+    // A visible child control of parent, in the form's font, at its place.
+    HWND create(HWND parent, const wchar_t* windowClass, DWORD style, const ControlDesign& design,
+                int id, HINSTANCE instance) const;
+    // A control made at another resolution, given this one's font and place.
+    void moveTo(HWND control, const ControlDesign& design) const;
 
 private:
     static constexpr SIZE kDesignClient = {233, 97};

@@ -1,5 +1,6 @@
 #include "window/switch_look.h"
 
+#include "messages/private_messages.h"
 #include "texts.h"
 
 namespace kestrune {
@@ -49,10 +50,29 @@ void SwitchLook::awaitedChanged()
         ::SetTimer(form_, kAwaitedTimer, kAwaitedShownAfterMs, nullptr);
 }
 
-bool SwitchLook::onTimer(UINT_PTR id)
+bool SwitchLook::handleMessage(UINT message, WPARAM wParam, LRESULT& result)
 {
-    if (id != kAwaitedTimer)
-        return false;
+    switch (message) {
+    case kAwaitedChanged:
+        awaitedChanged();
+        result = 0;
+        return true;
+    case WM_TIMER:
+        if (wParam != kAwaitedTimer)
+            return false;
+        showAwaited();
+        result = 0;
+        return true;
+    case WM_SETCURSOR:
+        ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+        result = TRUE;
+        return true;
+    }
+    return false;
+}
+
+void SwitchLook::showAwaited()
+{
     ::KillTimer(form_, kAwaitedTimer);
     const Awaited awaited = waits_.awaited();
     switch (awaited.kind) {
@@ -65,9 +85,6 @@ bool SwitchLook::onTimer(UINT_PTR id)
     case Awaited::Kind::Nothing:
         break;
     }
-    return true;
 }
-
-void SwitchLook::onSetCursor() { ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING)); }
 
 }  // namespace kestrune

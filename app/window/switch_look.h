@@ -24,15 +24,16 @@ public:
     // (after a success it closes with them disabled).
     void end(bool windowStays);
 
-    // What the switch waits for changed (posted from its thread): the timer
-    // that shows it, started anew, or the caption back.
-    void awaitedChanged();
-    // WM_TIMER: true when it was this look's timer.
-    bool onTimer(UINT_PTR id);
-    // WM_SETCURSOR over the window: the arrow again.
-    void onSetCursor();
+    // The form's messages that concern the look: what the switch waits for
+    // changed (kAwaitedChanged, posted from its thread), the timer that says
+    // it in the caption, the arrow over the window (WM_SETCURSOR). True, with
+    // result, when it was one of them.
+    bool handleMessage(UINT message, WPARAM wParam, LRESULT& result);
 
 private:
+    void awaitedChanged();
+    void showAwaited();
+
     HWND form_;
     std::vector<HWND> buttons_;
     const SwitchWaits& waits_;
