@@ -1,7 +1,7 @@
 #include "administrator/elevation.h"
 
 #include "error.h"
-#include "message_wait.h"
+#include "messages/message_wait.h"
 #include "process/module_file_name.h"
 #include "process/system_library.h"
 #include "unique.h"

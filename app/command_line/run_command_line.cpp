@@ -30,7 +30,7 @@ public:
     bool askYesNo(const std::wstring& text) override { return application_.askYesNo(text); }
     // Beside the application's window, never shown, whose thread answers
     // meanwhile: the session's end is heard there, and the reason to wait
-    // given on it (session_end.h).
+    // given on it (session/session_end.h).
     std::wstring runSwitch(const SwitchRun& run) override
     {
         SwitchWaits waits(nullptr);

@@ -1,7 +1,7 @@
 #include "command_line/silent_run.h"
 
 #include "command_line/standard_output.h"
-#include "session_end.h"
+#include "session/session_end.h"
 #include "switch/switch_waits.h"
 
 namespace kestrune {

@@ -24,7 +24,7 @@ public:
     // command line reports "not configured" before it could be asked.
     bool askYesNo(const std::wstring&) override { return false; }
     // On this thread, with a hidden window on another that hears the
-    // session's end meanwhile (session_end.h).
+    // session's end meanwhile (session/session_end.h).
     std::wstring runSwitch(const SwitchRun& run) override;
 };
 

@@ -10,6 +10,8 @@
 #include "unique.h"
 #include "window/folder_tool_tip.h"
 #include "window/open_dialog.h"
+#include "window/saved_focus.h"
+#include "window/switch_look.h"
 
 #include <windows.h>
 
@@ -20,7 +22,6 @@
 namespace kestrune {
 
 class TApplication;
-class Scaler;
 
 class TForm1 final : public Prompts, private SwitchWaits::Watcher {
 public:
@@ -32,13 +33,13 @@ public:
     void Close();
 
     // Components
-    HWND Button1 = nullptr;
-    HWND Button2 = nullptr;
-    HWND Button3 = nullptr;
-    TOpenDialog OpenDialog1;
-    HWND Button4 = nullptr;
-    HWND Label1 = nullptr;
-    HWND Label2 = nullptr;
+    HWND Button1 = nullptr;  // "Configurer", below the versions
+    HWND Button2 = nullptr;  // "Version A", marked "(installée)" when the folder holds it
+    HWND Button3 = nullptr;  // "Version B", the same
+    TOpenDialog OpenDialog1; // the choice of ET.exe, for "Configurer"
+    HWND Button4 = nullptr;  // "?", the usage hint
+    HWND Label1 = nullptr;   // "La vieille version:", over "Version A"
+    HWND Label2 = nullptr;   // "La nouvelle version:", over "Version B"
 
     // Event handlers
     void Button1Click(TForm1* Sender);
@@ -61,11 +62,8 @@ public:
     void showFailure(const std::exception& failure);
 
 private:
-    void createControls(const Scaler& scale);
     // Font and controls for another resolution, from the one layout table.
-    void layOut(UINT dpi);
     void onDpiChanged(UINT dpi, const RECT& suggested);
-    void onGetDpiScaledSize(UINT dpi, SIZE& size);
     void chooseVersion(bool isVersionA);
     // Marks the version button of the version the folder holds, if any.
     void showInstalledVersion();
@@ -74,36 +72,28 @@ private:
     // The window's messages, one handler each; those that return bool say
     // whether they handled it (true) or left it to DefWindowProcW (false).
     void onNcCreate(HWND window);
-    void onNcDestroy();
     bool onClose();
-    LRESULT onQueryEndSession();
     void onEndSession(WPARAM ending);
-    bool onSetCursor();
-    bool onTimer(UINT_PTR id);
     // A click, or Enter on the button that has the focus.
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onClick(HWND control);
     LRESULT onColorStatic(HDC dc);
     void onLookAtFolder();
-    void onActivate(WPARAM wParam);
-    // The window while a switch runs beside it (waits), and after it.
-    void beginSwitch(SwitchWaits& waits);
+    // The switch has ended: the window as it was, the buttons back when it
+    // stays.
     void endSwitch(bool windowStays);
-    void enableButtons(bool enable);
-    void setCursorIfOver(const wchar_t* cursor);
-    // SwitchWaits::Watcher, on the switch's thread.
+    // SwitchWaits::Watcher, on the switch's thread: posted to the window's.
     void awaitedChanged() override;
-    // Back on the window's thread: the caption.
-    void onAwaitedChanged();
-    void showAwaited();
 
     TApplication& application_;
     HWND window_ = nullptr;
     unique_hfont font_;
     std::optional<FolderToolTip> toolTip_;
-    HWND savedFocus_ = nullptr;
-    // The waits of the switch running beside the window, if one is.
+    SavedFocus savedFocus_;
+    // The waits of the switch running beside the window, if one is, and
+    // the window's look meanwhile.
     SwitchWaits* switchWaits_ = nullptr;
+    std::optional<SwitchLook> switchLook_;
     // Closed while a switch ran: acted on once it has ended.
     bool closeAsked_ = false;
 };

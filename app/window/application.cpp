@@ -2,11 +2,11 @@
 
 #include "error.h"
 #include "files/path.h"
+#include "messages/window_class.h"
 #include "process/module_file_name.h"
-#include "session_end.h"
+#include "session/session_end.h"
 #include "texts.h"
 #include "window/window_procedure.h"
-#include "window_class.h"
 
 #include <vector>
 

@@ -44,7 +44,7 @@ private:
     int modalBox(const std::wstring& text, UINT flags);
     // The window's messages, one handler each.
     void onClose();
-    // The session's end (session_end.h).
+    // The session's end (session/session_end.h).
     LRESULT onQueryEndSession(WPARAM wParam, LPARAM lParam);
     void onEndSession(WPARAM ending, LPARAM lParam);
     void onActivate(WPARAM wParam);

@@ -11,8 +11,9 @@ namespace kestrune {
 
 std::optional<std::wstring> TOpenDialog::Execute(HWND owner, const std::wstring& startFolder)
 {
-    // COMDLG32 brings the shell and its controls with it; loaded when the
-    // dialog is first wanted, it no longer slows every start.
+    // COMDLG32 brings the shell and its controls with it: loaded when the
+    // dialog is first wanted, so that a start that never opens it does not
+    // pay for them.
     if (!comdlg32_)
         comdlg32_ = loadSystemLibrary(L"comdlg32.dll");
     const auto getOpenFileName =

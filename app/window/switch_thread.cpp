@@ -1,8 +1,8 @@
 #include "window/switch_thread.h"
 
 #include "error.h"
-#include "message_wait.h"
-#include "session_end.h"
+#include "messages/message_wait.h"
+#include "session/session_end.h"
 #include "unique.h"
 
 #include <exception>
@@ -36,18 +36,14 @@ DWORD WINAPI runJob(void* parameter)
 std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& waits, HWND window)
 {
     Job job{run, waits, {}, {}};
-    // Started once the reason to wait is given: before the switch's first
-    // step, as a question could otherwise find it.
-    const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, CREATE_SUSPENDED, nullptr));
+    // The reason to wait is given before the switch's first step, and taken
+    // back once it has ended. No question can find the switch without it:
+    // this thread answers none until it dispatches messages, below.
+    const ReasonGiven reason(window);
+    const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, 0, nullptr));
     throwLastErrorIf(!thread);
     // Until the thread has ended, whichever way this returns.
-    const SwitchUnderWay during(waits, thread.get(), window);
-    if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-        // Never started: it has run nothing, and would never end.
-        const DWORD error = ::GetLastError();
-        ::TerminateThread(thread.get(), 1);
-        throwSystemError(error);
-    }
+    const SwitchUnderWay during(waits, thread.get());
     try {
         waitDispatchingMessages(thread.get());
     } catch (...) {

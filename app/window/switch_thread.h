@@ -3,7 +3,7 @@
 // 5 s is drawn as "not responding", and Windows then offers to end it, which
 // could be between the two renames. The switch's own waits stay plain waits.
 // The window's thread also hears the session's end meanwhile, and gives
-// Windows the reason to wait on its window (session_end.h).
+// Windows the reason to wait on its window (session/session_end.h).
 #pragma once
 
 #include "prompts.h"

@@ -35,9 +35,6 @@ struct Releases {
     const Bytes both[2] = {a.bytes(), b.bytes()};
 };
 
-// The player hears that the pair is now mixed, and where their own files
-// are, after the failure that left it so: the server's too, should its
-// rename have been done after all for what the program can tell.
 // The backups that stand once the switch has ended, its way: the names the
 // player is told.
 std::vector<std::wstring> keptBackups(FileReplacement& client, FileReplacement& server)
@@ -51,6 +48,9 @@ std::vector<std::wstring> keptBackups(FileReplacement& client, FileReplacement& 
     return kept;
 }
 
+// The player hears that the pair is now mixed, and where their own files
+// are, after the failure that left it so: the server's too, should its
+// rename have been done after all for what the program can tell.
 [[noreturn]] void throwHalfSwitch(const Error& failure, FileReplacement& client,
                                   FileReplacement& server)
 {

@@ -12,9 +12,9 @@
 // tries on a held file (about 5 s in all, taken by refused_file.cpp), the
 // wait for another switch (10 s, folder_lock.cpp, which the tests shorten
 // through its seam) and how long a wait lasts before the window says it
-// (0.5 s, window/Unit1.cpp), and how long the first change is held back
+// (0.5 s, window/switch_look.cpp), and how long the first change is held back
 // for the session's end to be told, once Windows asked whether it may end
-// (session_end.h). The players' guide (docs/guide-joueur.md) promises the
+// (session/session_end.h). The players' guide (docs/guide-joueur.md) promises the
 // first two. The tests hold a file or the folder's lock for a switch to wait
 // out for a brief while (kBriefHoldMs, tests/wait_bounds.h), which must stay
 // beyond the third and under the first two:

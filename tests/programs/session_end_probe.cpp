@@ -7,7 +7,7 @@
 // event of its own, while the reason to wait is given as Windows keeps it.
 #include "program.h"
 #include "programs/session_end_probe.h"
-#include "session_end.h"
+#include "session/session_end.h"
 #include "switch/refused_file.h"
 #include "switch/switch_waits.h"
 #include "switch/temporary_file.h"

@@ -1,7 +1,7 @@
 // The wait that goes on dispatching the thread's messages: which messages
 // wake it on each Windows, and input already in the queue, seen but not yet
 // taken, wakes it too.
-#include "message_wait.h"
+#include "messages/message_wait.h"
 
 #include "unique.h"
 #include "wait_bounds.h"

@@ -1,6 +1,6 @@
 // The one way a window class is registered: a class registered again, by a
 // second window of the same kind, is the same class and no failure.
-#include "window_class.h"
+#include "messages/window_class.h"
 
 #include "unique.h"
 

@@ -1,4 +1,4 @@
-#include "message_wait.h"
+#include "messages/message_wait.h"
 
 #include "error.h"
 

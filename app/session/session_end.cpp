@@ -1,10 +1,10 @@
-#include "session_end.h"
+#include "session/session_end.h"
 
 #include "error.h"
-#include "private_messages.h"
+#include "messages/private_messages.h"
+#include "messages/window_class.h"
 #include "texts.h"
 #include "unique.h"
-#include "window_class.h"
 
 namespace kestrune {
 
@@ -114,15 +114,13 @@ ReasonGiven::~ReasonGiven()
         seams::shutdownBlockReasonDestroy(window_);
 }
 
-SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread, HWND reasonWindow)
+SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread)
 {
     if (!thread) {
         ended_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         throwLastErrorIf(!ended_);
         thread = ended_.get();
     }
-    if (reasonWindow)
-        reason_.emplace(reasonWindow);
     const srw_exclusive_hold hold(stateLock);
     runningWaits = &waits;
     runningEnd = thread;
@@ -136,7 +134,7 @@ SwitchUnderWay::~SwitchUnderWay()
     const srw_exclusive_hold hold(stateLock);
     runningWaits = nullptr;
     runningEnd = nullptr;
-}  // the reason is taken back last, once nothing runs
+}
 
 bool sessionMayEnd()
 {
@@ -165,7 +163,7 @@ void onSessionEnding(bool ending)
 
 SessionEndListener::SessionEndListener(SwitchWaits& waits)
 {
-    switch_.emplace(waits, nullptr, nullptr);
+    switch_.emplace(waits, nullptr);
     // Without the listener the run goes on as it would have: the switch
     // matters more than the session's end heard.
     ListenerStart start;

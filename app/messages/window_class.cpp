@@ -1,4 +1,4 @@
-#include "window_class.h"
+#include "messages/window_class.h"
 
 #include "error.h"
 

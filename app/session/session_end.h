@@ -45,17 +45,15 @@ class SwitchUnderWay {
 public:
     // waits: the switch's, made to be cancelled. thread: the thread that runs
     // it, whose end is the switch's; nullptr when it runs on this thread and
-    // ends with this object. reasonWindow: a top-level window of this thread
-    // that gives Windows the reason meanwhile; nullptr when a window of
-    // another thread gives it (the listener).
-    SwitchUnderWay(SwitchWaits& waits, HANDLE thread, HWND reasonWindow);
+    // ends with this object. The reason to wait is given apart, on a window
+    // of the thread that made it (ReasonGiven).
+    SwitchUnderWay(SwitchWaits& waits, HANDLE thread);
     SwitchUnderWay(const SwitchUnderWay&) = delete;
     SwitchUnderWay& operator=(const SwitchUnderWay&) = delete;
     ~SwitchUnderWay();
 
 private:
     unique_handle ended_;  // set by the destructor when no thread was given
-    std::optional<ReasonGiven> reason_;
 };
 
 // WM_QUERYENDSESSION's answer: true when no switch runs (or it has ended),

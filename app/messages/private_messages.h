@@ -11,9 +11,9 @@ namespace kestrune {
 enum PrivateMessage : UINT {
     // To the main window, posted at its creation (window/Unit1.cpp).
     kLookAtFolder = WM_APP + 1,
-    // To the main window, from the switch's thread (window/Unit1.cpp).
+    // To the main window, from the switch's thread (window/switch_look.cpp).
     kAwaitedChanged,
-    // To a silent run's listener, at the end of its switch (session_end.cpp).
+    // To a silent run's listener, at the end of its switch (session/session_end.cpp).
     kStopListening,
 };
 
