@@ -75,9 +75,9 @@ DWORD WINAPI listen(void* parameter)
 {
     auto& start = *static_cast<ListenerStart*>(parameter);
     const HWND window = createListenerWindow();
-    std::optional<ReasonGiven> reason;
+    ReasonGiven reason;
     if (window)
-        reason.emplace(window);
+        reason = giveReason(window);
     start.window = window;
     ::SetEvent(start.ready.get());  // start is gone from here on
     if (!window)
@@ -100,18 +100,14 @@ bool switchEnded() { return ::WaitForSingleObject(runningEnd, 0) == WAIT_OBJECT_
 
 }  // namespace
 
-ReasonGiven::ReasonGiven(HWND window)
+void detail::takeBackReason(HWND window) noexcept { seams::shutdownBlockReasonDestroy(window); }
+
+ReasonGiven giveReason(HWND window)
 {
     // Without it Windows shows the program's name alone, and ends a run
     // with no visible window that answers no: the run goes on all the same.
-    if (seams::shutdownBlockReasonCreate(window, texts::kSessionEndWaits))
-        window_ = window;
-}
-
-ReasonGiven::~ReasonGiven()
-{
-    if (window_)
-        seams::shutdownBlockReasonDestroy(window_);
+    return ReasonGiven(seams::shutdownBlockReasonCreate(window, texts::kSessionEndWaits) ? window
+                                                                                       : nullptr);
 }
 
 SwitchUnderWay::SwitchUnderWay(SwitchWaits& waits, HANDLE thread)

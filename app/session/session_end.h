@@ -26,18 +26,15 @@
 
 namespace kestrune {
 
-// The reason given to Windows on window, by the thread that made it (the
-// only one Windows lets give it or take it back), until this goes.
-class ReasonGiven {
-public:
-    explicit ReasonGiven(HWND window);
-    ReasonGiven(const ReasonGiven&) = delete;
-    ReasonGiven& operator=(const ReasonGiven&) = delete;
-    ~ReasonGiven();
+namespace detail {
+void takeBackReason(HWND window) noexcept;
+}  // namespace detail
 
-private:
-    HWND window_ = nullptr;  // given on it; nullptr when Windows refused
-};
+// The window on which the reason to wait is given to Windows, taken back
+// when this goes; empty when Windows refused it. Given and taken back by the
+// thread that made the window: Windows lets no other.
+using ReasonGiven = unique_any<detail::null_traits<HWND, detail::takeBackReason>>;
+ReasonGiven giveReason(HWND window);
 
 // The switch running in this process, for the windows that hear of the
 // session's end, from its start to its end; one at a time.
@@ -73,9 +70,9 @@ void onSessionEnding(bool ending);
 // without windows without a word).
 class SessionEndListener {
 public:
+    // Neither copied nor moved, as the switch it registers and the thread
+    // it owns.
     explicit SessionEndListener(SwitchWaits& waits);
-    SessionEndListener(const SessionEndListener&) = delete;
-    SessionEndListener& operator=(const SessionEndListener&) = delete;
     ~SessionEndListener();
 
 private:

@@ -39,7 +39,7 @@ std::wstring runBesideTheWindow(const Prompts::SwitchRun& run, SwitchWaits& wait
     // The reason to wait is given before the switch's first step, and taken
     // back once it has ended. No question can find the switch without it:
     // this thread answers none until it dispatches messages, below.
-    const ReasonGiven reason(window);
+    const ReasonGiven reason = giveReason(window);
     const unique_handle thread(::CreateThread(nullptr, 0, runJob, &job, 0, nullptr));
     throwLastErrorIf(!thread);
     // Until the thread has ended, whichever way this returns.
