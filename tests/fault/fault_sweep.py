@@ -398,7 +398,7 @@ def kept_once(scenario, state, named):
         holding.setdefault(backups[name], []).append(name)
     for data, names in holding.items():
         if len(names) > 1:
-            problems.append("%s all hold %s" % (" and ".join(names), scenario.describe(data)))
+            problems.append("%s hold the same bytes (%s)" % (" and ".join(names), scenario.describe(data)))
     return problems
 
 
