@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrune::test {
@@ -247,8 +249,10 @@ private:
 };
 
 // Every file's index as a volume that gives no identities reports it: 0,
-// or one index for every file; the real GetFileInformationByHandle again at
-// the end.
+// or one index for every file; or as many FUSE layers and redirectors that
+// make up an index per path report it, one of each name's own, so that two
+// hard links of one file are two files. The real GetFileInformationByHandle
+// again at the end.
 class FakeFileIndexes {
 public:
     explicit FakeFileIndexes(DWORD index)
@@ -256,6 +260,8 @@ public:
         fakeIndex = index;
         seams::getFileInformation = withFakeIndex;
     }
+    struct PerName {};
+    explicit FakeFileIndexes(PerName) { seams::getFileInformation = withIndexPerName; }
     FakeFileIndexes(const FakeFileIndexes&) = delete;
     FakeFileIndexes& operator=(const FakeFileIndexes&) = delete;
     ~FakeFileIndexes() { seams::getFileInformation = ::GetFileInformationByHandle; }
@@ -267,6 +273,21 @@ private:
             return FALSE;
         info->nFileIndexHigh = 0;
         info->nFileIndexLow = fakeIndex;
+        return TRUE;
+    }
+    static BOOL WINAPI withIndexPerName(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+    {
+        // A FILE_NAME_INFO, aligned, with room for a long path: the name the
+        // handle was opened by.
+        std::vector<DWORD> buffer(4096);
+        auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+        if (!::GetFileInformationByHandle(file, info) ||
+            !::GetFileInformationByHandleEx(file, FileNameInfo, name,
+                                            static_cast<DWORD>(buffer.size() * sizeof(DWORD))))
+            return FALSE;
+        info->nFileIndexHigh = 1;  // never the unknown index 0
+        info->nFileIndexLow = static_cast<DWORD>(std::hash<std::wstring_view>{}(
+            std::wstring_view(name->FileName, name->FileNameLength / sizeof(wchar_t))));
         return TRUE;
     }
     static inline DWORD fakeIndex = 0;

@@ -111,7 +111,10 @@ Backup Backup::keep(const std::wstring& target, std::optional<std::span<const st
             continue;
         // A share may report a link it made as failed: then the name is the
         // target's file under a second name, and a copy would keep it twice.
-        if (sameFile(name, target))
+        // Where the volume gives each name an identity of its own, the link
+        // is told by the target's bytes under the name; and a file holding
+        // them keeps the target faithfully, whichever way it came there.
+        if (sameFileOrContents(name, target))
             return Backup(target, name, true);
         return Backup(target, copyToFreeName(target, number), true);
     }

@@ -16,7 +16,9 @@ public:
     // Keeps the file at target (a full path) under the first free backup name
     // with a hard link, or, where the file system has none, a flushed copy.
     // A hard link reported failed is read back: made all the same (the new
-    // name the target's very file), it is the backup, and no copy follows.
+    // name the target's very file, or, where each name has an identity of
+    // its own, a file holding the target's bytes), it is the backup, and no
+    // copy follows. A name holding anything else is left alone.
     // Nothing is made when one of the existing backups holds the same bytes:
     // that one is named instead. An existing backup is never overwritten.
     // Throws "Impossible de créer le fichier <backup>..." when it cannot be

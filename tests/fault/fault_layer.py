@@ -3,7 +3,7 @@
 the folder beneath it, counts those that change or read a file, and makes
 the one the test names fail.
 
-    fault_layer.py BENEATH MOUNTPOINT CONTROL_SOCKET
+    fault_layer.py BENEATH MOUNTPOINT CONTROL_SOCKET [--per-name-identities]
 
 Counted: create, open for writing, read, write, flush (of a handle open for
 writing), fsync, rename, link, unlink and truncate. Wine's own looks around
@@ -28,8 +28,14 @@ a reply, without remounting:
         the faults struck, each [N, kind, path].
 Mounted single-threaded: the operations reach it in the program's order, so
 a count means the same thing from one run to the next.
+
+With --per-name-identities, each name has an identity of its own (an inode
+number made from its path), as FUSE gives without use_ino and as redirectors
+that make up an index per path do: two hard links of one file are then two
+files to whoever compares identities, one name always the same.
 """
 import errno
+import hashlib
 import json
 import os
 import socketserver
@@ -45,8 +51,9 @@ COUNTED = {"create", "read", "write", "fsync", "rename", "link", "unlink", "trun
 class FaultLayer(Operations):
     use_ns = True
 
-    def __init__(self, beneath):
+    def __init__(self, beneath, per_name_identities=False):
         self.beneath = os.path.realpath(beneath)
+        self.per_name_identities = per_name_identities
         self.mutex = threading.Lock()
         self.writable = set()  # handles open for writing, whose flush counts
         self.plan({})
@@ -125,9 +132,13 @@ class FaultLayer(Operations):
 
     def getattr(self, path, fh=None):
         st = os.fstat(fh) if isinstance(fh, int) else os.lstat(self._full(path))
-        return {key: getattr(st, key) for key in (
+        attributes = {key: getattr(st, key) for key in (
             "st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size")} | {
             "st_atime": st.st_atime_ns, "st_mtime": st.st_mtime_ns, "st_ctime": st.st_ctime_ns}
+        # A file deleted while open has no path left: its own number then.
+        if self.per_name_identities and path is not None:
+            attributes["st_ino"] = identity_of_name(path)
+        return attributes
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(self._full(path))
@@ -213,6 +224,12 @@ class FaultLayer(Operations):
         os.unlink(self._full(path))
 
 
+def identity_of_name(path):
+    """An inode number of the name's own, never 0, the same at every look."""
+    digest = hashlib.blake2b(path.encode("utf-8", "surrogateescape"), digest_size=8).digest()
+    return (int.from_bytes(digest, "little") >> 2) or 1
+
+
 def serve_control(layer, socket_path):
     class Handler(socketserver.StreamRequestHandler):
         def handle(self):
@@ -233,15 +250,18 @@ def serve_control(layer, socket_path):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: fault_layer.py BENEATH MOUNTPOINT CONTROL_SOCKET")
-    beneath, mountpoint, socket_path = sys.argv[1:]
-    layer = FaultLayer(beneath)
+    per_name = "--per-name-identities" in sys.argv
+    arguments = [argument for argument in sys.argv[1:] if argument != "--per-name-identities"]
+    if len(arguments) != 3:
+        sys.exit("usage: fault_layer.py BENEATH MOUNTPOINT CONTROL_SOCKET [--per-name-identities]")
+    beneath, mountpoint, socket_path = arguments
+    layer = FaultLayer(beneath, per_name_identities=per_name)
     serve_control(layer, socket_path)
     # No cached names or attributes: each run sees the folder as the test
     # laid it beneath. hard_remove: a file deleted while open goes at once,
-    # not under a .fuse_hidden name. use_ino: a hard link is one file. Writes
-    # in pieces of 128 KiB, not 4: fewer operations to sweep.
+    # not under a .fuse_hidden name. use_ino: the inode numbers are the
+    # layer's, so that a hard link is one file (unless it gives each name its
+    # own). Writes in pieces of 128 KiB, not 4: fewer operations to sweep.
     FUSE(layer, mountpoint, foreground=True, nothreads=True, entry_timeout=0,
          attr_timeout=0, negative_timeout=0, hard_remove=True, use_ino=True,
          big_writes=True, max_write=131072, fsname="kestrune-fault")

@@ -12,11 +12,15 @@ each, the folder is read beneath the layer and held to the switch's promise:
   - the player's own files are there, byte for byte, in place or kept as
     <name>.bak, <name>.bak2, ...;
   - exit 0 only with the new pair in place, and beside it nothing but the
-    backups the output names;
+    backups the output names, each of the player's replaced files under one
+    of them, no two of the backups with the same bytes;
   - exit 6 only with its warning and the client alone replaced;
   - any other exit with its text on stderr, and the folder as it was;
   - what a run could not remove (the disk gone, a delete refused) is gone
     after the next run without faults, or named by it as a backup.
+One scenario's layer gives each name an identity of its own (as FUSE does
+without use_ino): there the links are swept, and the sweep fails unless it
+met, for both files, a link made and reported failed.
 
     fault_sweep.py --exe kestrune.exe --payloads ET_A ET_B ETDED_A ETDED_B
                    [--scenario NAME]... [--fault KIND]... [--work DIR]
@@ -41,7 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's own Python, where apt puts python3-fusepy.
 LAYER_PYTHON = "/usr/bin/python3"
 # One drive letter, and one layer, a scenario: they run side by side.
-LETTERS = ["x:", "w:", "v:"]
+LETTERS = ["x:", "w:", "v:", "u:"]
 GAME = "game"
 RUN_BOUND = 120  # seconds: the program's own waits are 10 s for the lock and about 5 s a step
 MOUNT_BOUND = 30
@@ -80,11 +84,21 @@ def pattern(seed, size):
 
 
 class Scenario:
-    def __init__(self, name, version, files, payloads):
+    """A switch to sweep: the folder's files before it, and the version made.
+    per_name_identities: the layer gives each name an identity of its own.
+    operations: the kinds of operation failed (all when None). must_meet:
+    what the sweep must have met, each (kind, fault, the file's name): a
+    run that struck that kind of operation on that file with that fault."""
+
+    def __init__(self, name, version, files, payloads, per_name_identities=False, operations=None,
+                 must_meet=()):
         self.letter = None
         self.name = name
         self.version = version
         self.files = files
+        self.per_name_identities = per_name_identities
+        self.operations = operations
+        self.must_meet = must_meet
         self.target = {"ET.exe": payloads["ET_" + version], "ETDED.exe": payloads["ETDED_" + version]}
         known = {payloads[key]: key for key in payloads}
         # The player's own files: what the program does not carry.
@@ -107,6 +121,10 @@ def scenarios(payloads):
     return [
         # Files of neither version: both kept, the client's beside an older backup.
         Scenario("unknown", "B", unknown, payloads),
+        # The same where each name has an identity of its own: a link made
+        # and reported failed is told by the bytes under its name.
+        Scenario("per-name", "B", unknown, payloads, per_name_identities=True, operations={"link"},
+                 must_meet=[("link", "lost", "ET.exe"), ("link", "lost", "ETDED.exe")]),
         Scenario("A", "B", {"ET.exe": payloads["ET_A"], "ETDED.exe": payloads["ETDED_A"]}, payloads),
         # B's client with A's server, made A: the client alone is written.
         Scenario("mixed", "A", {"ET.exe": payloads["ET_B"], "ETDED.exe": payloads["ETDED_A"]}, payloads),
@@ -116,7 +134,7 @@ def scenarios(payloads):
 class Layer:
     """The fault layer mounted over work/beneath, as a drive of the prefix."""
 
-    def __init__(self, work, prefix, letter):
+    def __init__(self, work, prefix, letter, per_name_identities=False):
         self.beneath = os.path.join(work, "beneath")
         self.mount = os.path.join(work, "mount")
         self.socket = os.path.join(work, "control.sock")
@@ -128,13 +146,25 @@ class Layer:
             os.makedirs(folder, exist_ok=True)
         self.log = open(os.path.join(work, "layer.log"), "w")
         self.process = subprocess.Popen(
-            [LAYER_PYTHON, os.path.join(HERE, "fault_layer.py"), self.beneath, self.mount, self.socket],
+            [LAYER_PYTHON, os.path.join(HERE, "fault_layer.py"), self.beneath, self.mount, self.socket]
+            + (["--per-name-identities"] if per_name_identities else []),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + MOUNT_BOUND
         while not (os.path.ismount(self.mount) and os.path.exists(self.socket)):
             if self.process.poll() is not None or time.monotonic() > deadline:
                 raise SystemExit("fault sweep: the fault layer did not mount (see %s)" % self.log.name)
             time.sleep(0.05)
+        # Two names of one file, looked at through the layer: one identity,
+        # or, as asked, one each.
+        probe = os.path.join(self.beneath, "probe")
+        open(probe, "wb").close()
+        os.link(probe, probe + "2")
+        seen = {os.stat(os.path.join(self.mount, name)).st_ino for name in ("probe", "probe2")}
+        os.unlink(probe)
+        os.unlink(probe + "2")
+        if (len(seen) == 2) != per_name_identities:
+            raise SystemExit("fault sweep: the fault layer gives two names of one file %d identities"
+                             % len(seen))
         if os.path.lexists(self.link):
             os.unlink(self.link)
         os.symlink(self.mount, self.link)
@@ -199,6 +229,7 @@ class Sweep:
         self.rows = 0  # faults tried, with the next run when something was left
         self.broken = []
         self.not_shown = []
+        self.met = set()  # (kind, fault, file name) of each operation a fault struck
 
     def lay_out(self, scenario):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -273,6 +304,8 @@ class Sweep:
                 continue
             what = "left behind" if TEMPORARY.search(name) else "beside the pair, not named in the output"
             problems.append("%s %s" % (name, what))
+        if code == 0:
+            problems += kept_once(scenario, state, named)
         return list(dict.fromkeys(problems))
 
     def sweep(self, scenario, fault_filter):
@@ -285,6 +318,8 @@ class Sweep:
             self.broken.append((scenario.name, "no fault", "; ".join(problems) or "exit %s" % code))
             return
         for index in representatives(log):
+            if scenario.operations and log[index][0] not in scenario.operations:
+                continue
             for fault in FAULTS_BY_OPERATION[log[index][0]]:
                 if fault_filter and fault.split()[0] not in fault_filter:
                     continue
@@ -315,6 +350,9 @@ class Sweep:
         code, out, err, report = self.run(scenario, plan)
         self.rows += 1
         struck = {entry[0]: entry for entry in report["struck"]}
+        for at, fault in faults:
+            if at in struck:
+                self.met.add((struck[at][1], fault.split()[0], shown(struck[at][2]).split(" -> ")[0]))
         undecidable = {shown(entry[2]).split(" -> ")[1] for at, fault in faults if at in struck
                        for entry in [struck[at]] if entry[1] == "rename" and fault in ("unplug", "gone")}
         # What a run could not remove (the disk gone, a delete refused) is
@@ -343,6 +381,25 @@ class Sweep:
 
 
 BACKUP = re.compile(r"\.bak\d*$")
+
+
+def kept_once(scenario, state, named):
+    """After a success: each of the player's files the switch replaced is
+    under one of the backups the output names, and no two backups beside
+    the pair (older ones too) hold the same bytes."""
+    problems = []
+    backups = {name: data for name, data in state.items() if name not in scenario.target and BACKUP.search(name)}
+    for name, data in scenario.player.items():
+        if name in scenario.target and data != scenario.target[name] and \
+                not any(backups.get(kept) == data for kept in named):
+            problems.append("%s is under no backup the output names" % scenario.describe(data))
+    holding = {}
+    for name in sorted(backups):
+        holding.setdefault(backups[name], []).append(name)
+    for data, names in holding.items():
+        if len(names) > 1:
+            problems.append("%s hold the same bytes (%s)" % (" and ".join(names), scenario.describe(data)))
+    return problems
 
 
 def layer_cannot_show(operation, fault):
@@ -397,7 +454,7 @@ def main():
     parser.add_argument("--exe", required=True, help="kestrune.exe (the x86_64 test build)")
     parser.add_argument("--payloads", nargs=4, required=True, metavar=("ET_A", "ET_B", "ETDED_A", "ETDED_B"))
     parser.add_argument("--work", default=None, help="scratch folder (default: beside the exe)")
-    parser.add_argument("--scenario", action="append", choices=["unknown", "A", "mixed"])
+    parser.add_argument("--scenario", action="append", choices=["unknown", "per-name", "A", "mixed"])
     parser.add_argument("--fault", action="append", choices=["fail", "unplug", "lost", "gone", "slow"])
     args = parser.parse_args()
 
@@ -430,7 +487,7 @@ def main():
     try:
         for scenario, letter in zip(chosen, LETTERS):
             scenario.letter = letter
-            layer = Layer(os.path.join(work, scenario.name), prefix, letter)
+            layer = Layer(os.path.join(work, scenario.name), prefix, letter, scenario.per_name_identities)
             sweeps.append(Sweep(os.path.abspath(args.exe), layer))
 
         def sweep_one(sweep, scenario):
@@ -447,6 +504,9 @@ def main():
     finally:
         for sweep in sweeps:
             sweep.layer.close()
+    unmet = ["%s, %s of %s, %s" % (scenario.name, kind, name, fault)
+             for sweep, scenario in zip(sweeps, chosen) for kind, fault, name in scenario.must_meet
+             if (kind, fault, name) not in sweep.met and (not args.fault or fault in args.fault)]
     rows = sum(sweep.rows for sweep in sweeps)
     broken = [line for sweep in sweeps for line in sweep.broken]
     print("fault sweep: %d runs, %d held the promise (%d s)" % (
@@ -456,9 +516,11 @@ def main():
     for scenario, described in (line for sweep in sweeps for line in sweep.not_shown):
         print("  not run, the layer cannot show it (a backup's put-back with its answer lost):"
               " %s, %s" % (scenario, described))
+    for described in unmet:
+        print("  never met: " + described)
     for failure in failures:
         print("  the sweep itself failed in " + failure)
-    return 1 if broken or failures else 0
+    return 1 if broken or failures or unmet else 0
 
 
 if __name__ == "__main__":

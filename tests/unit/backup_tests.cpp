@@ -2,7 +2,8 @@
 // name it is kept under (.bak, .bak2...) and the success text naming it, a
 // hard link to the old file or a flushed copy where links are refused, a
 // backup taken away again only while the target is still the file it keeps,
-// a hard link reported failed that is there all the same, and nothing kept
+// a hard link reported failed that is there all the same (told by identity,
+// or by bytes where each name has an identity of its own), and nothing kept
 // when the target refuses or the disk fills. Each case also shows the mark
 // of the installed version before and after.
 #include "support.h"
@@ -268,22 +269,67 @@ BOOL WINAPI linkThenReportFailure(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATT
     return FALSE;
 }
 
-// A hard link made but reported failed is the backup: no copy follows it,
-// and the folder holds the pair and exactly the backups the message names.
-TEST_F(InstallTest, HardLinkReportedFailedAfterItWasMadeIsTheBackup)
-{
-    seams::createHardLink = linkThenReportFailure;
-    const Failure failure = failureOfInstalling(false, prompts);
-    seams::createHardLink = ::CreateHardLinkW;
+const std::vector<std::byte> otherProgramsFile = filler(3000, 0x07);
 
-    EXPECT_EQ(failure.text, L"(no failure)");
-    EXPECT_EQ(prompts.messages,
-              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
-                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
-    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
-                                      {L"ET.exe.bak", oldClient},
-                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
-                                      {L"ETDED.exe.bak", oldServer}}));
+// Another program puts a file of its own under the name before the link's
+// answer, a failure, comes back.
+BOOL WINAPI otherFileThenReportFailure(LPCWSTR link, LPCWSTR, LPSECURITY_ATTRIBUTES)
+{
+    writeFile(link, otherProgramsFile);
+    ::SetLastError(ERROR_UNEXP_NET_ERR);
+    return FALSE;
+}
+
+// A hard link reported failed is judged by what its name holds: the old file
+// (by its identity, or, where each name has an identity of its own, by its
+// bytes) is the backup, and no copy follows; another program's file is left
+// alone, and the old file is copied under the next free name. Either way the
+// folder holds the pair and exactly the backups the message names.
+TEST_F(InstallTest, HardLinkReportedFailedIsJudgedByWhatItsNameHolds)
+{
+    const Files linked = {{L"ET.exe", payloadBytes(L"ET_B")},
+                          {L"ET.exe.bak", oldClient},
+                          {L"ETDED.exe", payloadBytes(L"ETDED_B")},
+                          {L"ETDED.exe.bak", oldServer}};
+    Files copiedBeside = linked;
+    copiedBeside[L"ET.exe.bak"] = copiedBeside[L"ETDED.exe.bak"] = otherProgramsFile;
+    copiedBeside[L"ET.exe.bak2"] = oldClient;
+    copiedBeside[L"ETDED.exe.bak2"] = oldServer;
+    struct Case {
+        const char* what;
+        seams::CreateHardLinkFunction link;
+        bool identityPerName;
+        const Files& after;
+        std::wstring kept;
+    };
+    const Case cases[] = {
+        {"the link made", linkThenReportFailure, false, linked, L"ET.exe.bak, ETDED.exe.bak"},
+        {"the link made, an identity per name", linkThenReportFailure, true, linked,
+         L"ET.exe.bak, ETDED.exe.bak"},
+        {"another file put there", otherFileThenReportFailure, false, copiedBeside,
+         L"ET.exe.bak2, ETDED.exe.bak2"},
+        {"another file put there, an identity per name", otherFileThenReportFailure, true,
+         copiedBeside, L"ET.exe.bak2, ETDED.exe.bak2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(oldClient, oldServer);
+        prompts.messages.clear();
+        Failure failure;
+        {
+            std::optional<FakeFileIndexes> indexes;
+            if (c.identityPerName)
+                indexes.emplace(FakeFileIndexes::PerName{});
+            seams::createHardLink = c.link;
+            failure = failureOfInstalling(false, prompts);
+            seams::createHardLink = ::CreateHardLinkW;
+        }
+        EXPECT_EQ(failure.text, L"(no failure)");
+        EXPECT_EQ(prompts.messages,
+                  std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                            L"\r\rAnciens fichiers conservés : " + c.kept});
+        EXPECT_EQ(game.contents(), c.after);
+    }
 }
 
 TEST_F(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)

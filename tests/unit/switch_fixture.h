@@ -67,7 +67,8 @@ protected:
 };
 
 // A scratch game folder for a switch, the prompts it is given, and a client
-// and a server the program does not carry.
+// and a server the program does not carry; startWith() empties the folder
+// and puts a pair in it.
 class ScratchGameTest : public ::testing::Test {
 protected:
     explicit ScratchGameTest(const wchar_t* folder) : game(folder) {}
@@ -76,6 +77,16 @@ protected:
     FakePrompts prompts;
     const std::vector<std::byte> oldClient = filler(10000, 0xC1);
     const std::vector<std::byte> oldServer = filler(20000, 0x5E);
+
+    void startWith(const std::optional<std::vector<std::byte>>& client,
+                   const std::vector<std::byte>& server)
+    {
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        if (client)
+            writeFile(game / L"ET.exe", *client);
+        writeFile(game / L"ETDED.exe", server);
+    }
 };
 
 // A scratch game folder made GameFolder, holding a client and a server the
@@ -125,15 +136,6 @@ protected:
         seams::betweenRenames = [] {};
         seams::folderLockWaitMs = kOtherSwitchWaitMs;
         seams::afterLockMakeRefused = [] {};
-    }
-    void startWith(const std::optional<std::vector<std::byte>>& client,
-                   const std::vector<std::byte>& server)
-    {
-        for (const std::wstring& name : game.entries())
-            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        if (client)
-            writeFile(game / L"ET.exe", *client);
-        writeFile(game / L"ETDED.exe", server);
     }
     Failure install(bool isVersionA)
     {
