@@ -309,8 +309,21 @@ class Sweep:
         return list(dict.fromkeys(problems))
 
     def sweep(self, scenario, fault_filter):
-        self.lay_out(scenario)
-        code, out, err, report = self.run(scenario, [])
+        """The scenario's run without a fault, which counts its operations,
+        then a run per operation and fault. The first run of each scenario
+        starts at the same moment as the other scenarios' first runs, in one
+        prefix; now and then one of those Wine processes does not end though
+        its switch is done (seen only there, on a loaded machine). That run
+        alone, should it not end within the bound, is started once more on
+        the folder laid out anew, and said so: a program that hangs hangs
+        again."""
+        for attempt in (1, 2):
+            self.lay_out(scenario)
+            code, out, err, report = self.run(scenario, [])
+            if code is not None or attempt == 2:
+                break
+            print("  %s, no fault: the run did not end within %d s: laid out anew and started once more"
+                  % (scenario.name, RUN_BOUND), flush=True)
         self.rows += 1
         problems = self.check(scenario, code, out, err)
         log = report["log"]
