@@ -97,7 +97,7 @@ bool asWindowsWants(HWND window)
 }
 
 unique_handle reasonGiven;
-BOOL WINAPI giveReason(HWND window, LPCWSTR reason)
+BOOL WINAPI blockReasonCreate(HWND window, LPCWSTR reason)
 {
     if (!asWindowsWants(window) || std::wcscmp(reason, kestrune::texts::kSessionEndWaits) != 0) {
         ::SetLastError(ERROR_ACCESS_DENIED);
@@ -105,7 +105,7 @@ BOOL WINAPI giveReason(HWND window, LPCWSTR reason)
     }
     return ::SetEvent(reasonGiven.get());
 }
-BOOL WINAPI takeBackReason(HWND window)
+BOOL WINAPI blockReasonDestroy(HWND window)
 {
     if (!asWindowsWants(window)) {
         ::SetLastError(ERROR_ACCESS_DENIED);
@@ -123,7 +123,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     kestrune::seams::waitBeforeRetry = heldPause;
     kestrune::seams::writeFile = slowWrite;
     kestrune::seams::setFileInformation = heldRename;
-    kestrune::seams::shutdownBlockReasonCreate = giveReason;
-    kestrune::seams::shutdownBlockReasonDestroy = takeBackReason;
+    kestrune::seams::shutdownBlockReasonCreate = blockReasonCreate;
+    kestrune::seams::shutdownBlockReasonDestroy = blockReasonDestroy;
     return kestrune::runProgram(instance);
 }

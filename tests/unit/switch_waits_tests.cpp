@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -277,10 +278,12 @@ TEST_F(InUseTest, TheSessionsEndAskedHoldsBackTheFirstChangeUntilTold)
         bool ends;
     };
     const Case cases[] = {{"the session goes on", false}, {"the session ends", true}};
-    static std::optional<bool> mayEnd;
+    // Set on the switch's thread, read on the test's: -1 until asked, then
+    // the answer.
+    static std::atomic<int> mayEnd;
     seams::betweenPreparationSteps = [] {
         if (++stepsMade == 6)
-            mayEnd = waitsOfTheSwitch->holdFirstChange();
+            mayEnd = waitsOfTheSwitch->holdFirstChange() ? 1 : 0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,10 +292,10 @@ TEST_F(InUseTest, TheSessionsEndAskedHoldsBackTheFirstChangeUntilTold)
         Listener listener;
         waitsOfTheSwitch = &listener.waits;
         stepsMade = 0;
-        mayEnd.reset();
+        mayEnd = -1;
         const Outcome outcome = switchOnAThread(false, listener.waits, [&] {
             const DWORD started = ::GetTickCount();
-            while (!mayEnd && ::GetTickCount() - started < bounds::kStepMs)
+            while (mayEnd < 0 && ::GetTickCount() - started < bounds::kStepMs)
                 ::Sleep(10);
             // Held: nothing changes while the answer is awaited.
             ::Sleep(bounds::kNothingHappensMs);
@@ -302,7 +305,7 @@ TEST_F(InUseTest, TheSessionsEndAskedHoldsBackTheFirstChangeUntilTold)
             else
                 listener.waits.goOn();
         });
-        EXPECT_EQ(mayEnd, std::optional(true));
+        EXPECT_EQ(mayEnd.load(), 1);
         if (c.ends) {
             EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
             EXPECT_EQ(game.contents(), before);
