@@ -134,6 +134,28 @@ std::wstring ownPath()
     return path;
 }
 
+PROCESS_INFORMATION startProcess(std::wstring& commandLine, const STARTUPINFOW& startup,
+                                 bool inheritHandles, double* started)
+{
+    constexpr int kTries = 3;
+    constexpr DWORD kBetweenTriesMs = 200;
+    PROCESS_INFORMATION process{};
+    for (int tries = 1;; ++tries) {
+        if (started)
+            *started = now();
+        STARTUPINFOW copy = startup;
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, inheritHandles, 0,
+                             nullptr, nullptr, &copy, &process))
+            return process;
+        if (tries == kTries)
+            die(L"cannot start " + commandLine);
+        std::printf("kestrune_bench: a start refused (error %lu), tried again: %ls\n",
+                    ::GetLastError(), commandLine.c_str());
+        std::fflush(stdout);
+        ::Sleep(kBetweenTriesMs);
+    }
+}
+
 std::string runAndCapture(std::wstring commandLine)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -147,10 +169,7 @@ std::string runAndCapture(std::wstring commandLine)
     startup.hStdOutput = writeEnd;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          nullptr, &startup, &process))
-        die(L"cannot start " + commandLine);
+    const PROCESS_INFORMATION process = startProcess(commandLine, startup, true);
     ::CloseHandle(writeEnd);
     ::CloseHandle(process.hThread);
     std::string output;

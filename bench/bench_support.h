@@ -76,6 +76,12 @@ using Side = std::function<std::optional<double>()>;
 std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp);
 
 std::wstring ownPath();
+// CreateProcessW on commandLine. Now and then, hundreds of starts apart, Wine
+// refuses one start (ERROR_INTERNAL_ERROR) and takes the next: a refused start
+// is said and tried again, three tries at most, then ends the benchmark.
+// started: the clock just before the try that started it.
+PROCESS_INFORMATION startProcess(std::wstring& commandLine, const STARTUPINFOW& startup,
+                                 bool inheritHandles, double* started = nullptr);
 // Runs a command line and returns its standard output, waiting 30 s at most;
 // a failure or a non-zero exit code ends the benchmark.
 std::string runAndCapture(std::wstring commandLine);

@@ -38,11 +38,8 @@ StartResult timeStartUp(const std::wstring& program)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    const double start = now();
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process))
-        die(L"cannot start " + program);
+    double start = 0;
+    const PROCESS_INFORMATION process = startProcess(commandLine, startup, false, &start);
     ::CloseHandle(process.hThread);
 
     StartResult result;
