@@ -76,9 +76,9 @@ using Side = std::function<std::optional<double>()>;
 std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp);
 
 std::wstring ownPath();
-// CreateProcessW on commandLine. Now and then, hundreds of starts apart, Wine
-// refuses one start (ERROR_INTERNAL_ERROR) and takes the next: a refused start
-// is said and tried again, three tries at most, then ends the benchmark.
+// CreateProcessW on commandLine. Now and then Wine refuses one start
+// (ERROR_INTERNAL_ERROR) and takes the next: a refused start is said and
+// tried again, three tries at most, then ends the benchmark.
 // started: the clock just before the try that started it.
 PROCESS_INFORMATION startProcess(std::wstring& commandLine, const STARTUPINFOW& startup,
                                  bool inheritHandles, double* started = nullptr);
