@@ -114,6 +114,19 @@ ScratchDir::ScratchDir(const std::wstring& hint)
 
 ScratchDir::~ScratchDir() { removeTree(path_); }
 
+CurrentFolder::CurrentFolder(const std::wstring& folder)
+{
+    const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
+    previous_.resize(length);
+    if (length == 0 || ::GetCurrentDirectoryW(length, previous_.data()) != length - 1)
+        throw std::runtime_error("GetCurrentDirectory failed");
+    previous_.resize(length - 1);
+    if (!::SetCurrentDirectoryW(folder.c_str()))
+        throw std::runtime_error("cannot make " + narrow(folder) + " the current folder");
+}
+
+CurrentFolder::~CurrentFolder() { ::SetCurrentDirectoryW(previous_.c_str()); }
+
 std::vector<std::wstring> entriesOf(const std::wstring& folder)
 {
     std::vector<std::wstring> names;

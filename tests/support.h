@@ -44,6 +44,20 @@ private:
     std::wstring path_;
 };
 
+// The test process's current folder made `folder` for the object's life, and
+// put back at the end: a child started without a folder of its own runs in
+// it too. Made after the folder it names, so that it ends first.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder);
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder();
+
+private:
+    std::wstring previous_;
+};
+
 std::vector<std::byte> readFile(const std::wstring& path);
 void writeFile(const std::wstring& path, const std::vector<std::byte>& bytes);
 std::vector<std::byte> filler(size_t size, unsigned char value);

@@ -93,9 +93,10 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
             boxes.showError(texts::kNotConfigured);
             return exit_code::kNotConfigured;
         }
-        // The found game offered, else a folder asked for: installed only in
-        // the first case.
-        if (!haveGameFolder(prompts))
+        // The found game offered, else a folder asked for: installed into
+        // either, as the command asked (the window installs only into the
+        // found one, and is clicked again).
+        if (!haveOrChooseGameFolder(prompts))
             return exit_code::kNotConfigured;
         const Installation installation = installOfferingAdministrator(
             command.isVersionA, GameFolder, prompts, boxes, nullptr, !command.startedByOffer);

@@ -38,7 +38,23 @@ bool isDriveLetter(wchar_t c)
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 }  // namespace
+
+bool isAbsolutePath(std::wstring_view path)
+{
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\"))
+        return true;
+    if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == L':' && isSeparator(path[2]))
+        return true;
+    // "\\server\share": two separators, then a server and a share, each named.
+    if (path.size() < 2 || !isSeparator(path[0]) || !isSeparator(path[1]))
+        return false;
+    const size_t serverEnd = path.find_first_of(L"\\/", 2);
+    return serverEnd != std::wstring_view::npos && serverEnd > 2 && serverEnd + 1 < path.size() &&
+           !isSeparator(path[serverEnd + 1]);
+}
 
 std::wstring_view fileNameOf(std::wstring_view path)
 {

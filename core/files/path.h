@@ -30,6 +30,13 @@ bool sameNameIgnoringCase(std::wstring_view first, std::wstring_view second);
 bool startsWithIgnoringCase(std::wstring_view name, std::wstring_view start);
 bool endsWithIgnoringCase(std::wstring_view name, std::wstring_view end);
 
+// Whether the path names a place whatever the current folder and drive: a
+// drive's path ("C:\Jeux", "C:/Jeux"), a share's ("\\serveur\partage",
+// server and share named), or one that Windows takes as it is ("\\?\...",
+// "\\.\..."). "Jeux", ".", "\Jeux" (the current drive's) and "C:Jeux" (in
+// C:'s current folder) are not.
+bool isAbsolutePath(std::wstring_view path);
+
 // The path made absolute as Windows reads it (the current folder and drive
 // filled in, "." and ".." resolved); the path as given if that fails.
 std::wstring fullPathOf(const std::wstring& path);

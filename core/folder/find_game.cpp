@@ -1,6 +1,7 @@
 #include "folder/find_game.h"
 
 #include "error.h"
+#include "files/path.h"
 #include "settings/registry_string.h"
 #include "unique.h"
 
@@ -47,9 +48,11 @@ std::wstring inside(const std::wstring& folder, const wchar_t* name)
     return folder + (folder.ends_with(L'\\') ? L"" : L"\\") + name;
 }
 
+// Only an absolute folder counts: any other would be read from the current
+// folder, which is nowhere the game was installed.
 bool holdsGame(const std::wstring& folder)
 {
-    if (folder.empty())
+    if (!isAbsolutePath(folder))
         return false;
     const std::wstring file = inside(folder, L"ET.exe");
     const DWORD attributes = ::GetFileAttributesW(file.c_str());

@@ -40,4 +40,11 @@ bool haveGameFolder(Prompts& prompts)
     return false;
 }
 
+bool haveOrChooseGameFolder(Prompts& prompts)
+{
+    // GameFolder is empty when the configuration starts, and stays so only
+    // when it is cancelled.
+    return haveGameFolder(prompts) || !GameFolder.empty();
+}
+
 }  // namespace kestrune

@@ -25,4 +25,10 @@ bool adoptFoundGame(Prompts& prompts);
 // installed in this call, whatever the dialog's outcome.
 bool haveGameFolder(Prompts& prompts);
 
+// The same conversation for a version asked for on the command line, where
+// nobody is left to ask again: the file chosen in the configuration counts
+// too. True when GameFolder is known at its end (and stored); false only when
+// the configuration was cancelled.
+bool haveOrChooseGameFolder(Prompts& prompts);
+
 }  // namespace kestrune

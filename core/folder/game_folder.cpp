@@ -1,5 +1,6 @@
 #include "folder/game_folder.h"
 
+#include "files/path.h"
 #include "settings/settings_key.h"
 
 namespace kestrune {
@@ -9,7 +10,11 @@ std::wstring GameFolder;
 void loadGameFolder()
 {
     GameFolder.clear();
-    GameFolder = readSetting(kGameFolderValue).value_or(std::wstring());
+    std::wstring stored = readSetting(kGameFolderValue).value_or(std::wstring());
+    // A folder that is not absolute would be read from the current one:
+    // whatever it is, that is no game folder the player chose.
+    if (isAbsolutePath(stored))
+        GameFolder = std::move(stored);
 }
 
 void storeGameFolder(const std::wstring& folder)

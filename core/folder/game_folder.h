@@ -15,8 +15,9 @@ extern std::wstring GameFolder;
 // name stays, because every player's stored folder is found under it.
 inline constexpr wchar_t kGameFolderValue[] = L"et_pos";
 
-// Loads GameFolder from the settings, read only: no key, no value or a key
-// that cannot be opened means "not configured".
+// Loads GameFolder from the settings, read only: no key, no value, a key
+// that cannot be opened or a folder that is not absolute (files/path.h)
+// means "not configured". An absolute folder is taken as stored, unchecked.
 void loadGameFolder();
 
 // Writes the folder to the settings; throws when it cannot.

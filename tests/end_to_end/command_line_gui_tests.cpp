@@ -183,22 +183,16 @@ TEST_F(GuiTest, CommandLineFolderMustHoldTheGame)
 
 TEST_F(GuiTest, CommandLineWithoutAUsableFolderInstallsNothing)
 {
-    // Not configured: the same boxes and dialog as the button, then exit 3.
+    // Not configured: the same boxes and dialog as the button, cancelled,
+    // then exit 3 (a file chosen there is installed into:
+    // FirstStartTest.CommandLineInstallsIntoTheFolderFoundOrChosen).
     {
         RunningProgram program(programUnderTest(), {L"/B"});
         expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
         expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
         program.cancelFileDialog();
         EXPECT_EQ(program.exitCode(), 3u);
-    }
-    // ... even when a folder is chosen there: it is stored, nothing installed.
-    {
-        RunningProgram program(programUnderTest(), {L"/a"});
-        program.dismissBox();
-        program.dismissBox();
-        program.confirmFileDialog(game / L"ET.exe");
-        EXPECT_EQ(program.exitCode(), 3u);
-        EXPECT_EQ(storedGameFolderValue(), game.path());
+        EXPECT_FALSE(settingsKeyExists());
     }
     // A stored value that cannot be read: its error box, then exit 1.
     {

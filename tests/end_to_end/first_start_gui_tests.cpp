@@ -1,10 +1,12 @@
 // The first minute, end to end: the game found where its installer put it,
-// the dialog opening where the game is, and the folder in the buttons' tool
-// tip.
+// the dialog opening where the game is, the folder found or chosen from the
+// command line installed into, and the folder in the buttons' tool tip.
 #include "end_to_end/gui_fixture.h"
 #include "end_to_end/scripted_run.h"
 #include "folder/game_folder.h"
 #include "texts.h"
+
+#include <optional>
 
 namespace kestrune::test {
 namespace {
@@ -67,6 +69,40 @@ TEST_F(FirstStartTest, FoundGameNoAsksForTheFileAsBeforeAndSilentStaysThree)
 
     EXPECT_FALSE(settingsKeyExists());
     expectGameUntouched();
+}
+
+// From the command line the conversation is the button's, but the folder it
+// ends with, found or chosen, gets the version the command asked for (the
+// window only keeps the chosen one:
+// GuiTest.VersionWithoutFolderAsksForItThenEnds).
+TEST_F(FirstStartTest, CommandLineInstallsIntoTheFolderFoundOrChosen)
+{
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "found, Yes" : "nothing found, the file chosen");
+        deleteSettings();
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        writeFile(game / L"ET.exe", oldClient);
+        writeFile(game / L"ETDED.exe", oldServer);
+        std::optional<GameInstallerKey> key;
+        if (found)
+            key.emplace(game.path());
+
+        RunningProgram program(programUnderTest(), {L"/B"});
+        if (found) {
+            expectFoundGameQuestion(program);
+            program.answerBox(IDYES);
+        } else {
+            expectMessage(program.readAndDismissBox(), texts::kNotConfigured);
+            expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
+            program.confirmFileDialog(game / L"ET.exe");
+        }
+        expectMessage(program.readAndDismissBox(), std::wstring(texts::kInstalledB) + kOldFilesKept);
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(storedGameFolderValue(), game.path());
+        expectInstalled(L'B');
+        expectOldFilesKept();
+    }
 }
 
 // One click on "Ouvrir", the proposed name untouched, confirms the folder

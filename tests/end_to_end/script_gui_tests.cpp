@@ -41,6 +41,7 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
         DWORD exitCode;
     };
     std::optional<FileHolder> gameRunning;
+    std::optional<CurrentFolder> runInTheGame;
     const std::string heldClient = lines(L"Impossible de créer le fichier \"" + game / L"ET.exe" + L"\". ");
     const Case cases[] = {
         {"installed", [&] { storeGameFolder(game.path()); }, L"/S /B",
@@ -52,6 +53,12 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
          lines(std::wstring(texts::kInstalledA) + L"\r\n"), "", false, 0},
         {"not configured: no dialog", [] {}, L"/S /A", "",
          "Logiciel pas encore configurer!\r\n", false, 3},
+        {"a stored folder that is not absolute, run from the game: not configured",
+         [&] {
+             storeGameFolder(L".");
+             runInTheGame.emplace(game.path());
+         },
+         L"/S /A", "", "Logiciel pas encore configurer!\r\n", false, 3},
         {"a file held for good: in use once the waits are over",
          [&] { gameRunning.emplace(game / L"ET.exe"); }, L"/S /B " + quotedGame(), "", heldClient,
          true, 5},
@@ -79,6 +86,7 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
 
         const ScriptedRun run = runAsScript(programUnderTest(), {c.arguments});
         gameRunning.reset();
+        runInTheGame.reset();
         EXPECT_FALSE(run.showedWindow);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.output, c.output);

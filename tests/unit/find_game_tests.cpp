@@ -1,5 +1,7 @@
 // The game found where its installer put it: the registry's 32-bit view
-// first, then the Program Files folders; only a folder holding ET.exe counts.
+// first, then the Program Files folders; only an absolute folder holding
+// ET.exe counts.
+#include "files/path.h"
 #include "folder/find_game.h"
 #include "support.h"
 #include "unit/folder_fixture.h"
@@ -66,6 +68,39 @@ TEST_F(FindGameTest, FirstFolderHoldingTheGameInOrder)
                                       : c.found == Found::Native  ? native->path()
                                                                   : L"";
         EXPECT_EQ(narrow(findGame()), narrow(expected));
+    }
+}
+
+// An installer's InstallPath that is not absolute is read from the current
+// folder: each spelling here reaches the game from the folder it is tried
+// in, yet only the absolute ones are offered.
+TEST_F(FindGameTest, OnlyAnAbsoluteInstallPathIsFound)
+{
+    const std::wstring& folder = installed.path();
+    const std::wstring parent(folderOf(folder));
+    const std::wstring name(fileNameOf(folder));
+    const std::wstring drive = folder.substr(0, 2);
+    struct Case {
+        std::wstring installPath;
+        std::wstring currentFolder;
+        bool found;
+    };
+    const Case cases[] = {
+        {L".", folder, false},
+        {name, parent, false},
+        {L"..\\" + name, folder, false},
+        {folder.substr(2), parent, false},  // rooted: the current drive's
+        {drive + name, parent, false},  // the drive's current folder
+        {folder, parent, true},
+        {L"\\\\?\\" + folder, parent, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.installPath));
+        const GameInstallerKey key(c.installPath);
+        const CurrentFolder current(c.currentFolder);
+        const DWORD attributes = ::GetFileAttributesW((c.installPath + L"\\ET.exe").c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "this spelling does not reach the game";
+        EXPECT_EQ(narrow(findGame()), c.found ? narrow(c.installPath) : "");
     }
 }
 

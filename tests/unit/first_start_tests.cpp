@@ -1,9 +1,11 @@
 // The first start: "Configurer" shows its hint and stores the folder of the
 // file chosen (a cancelled dialog or a failed store changes nothing), its
 // dialog opening in the stored folder, else the found one; a version asked
-// for with no folder offers the game found where its installer put it, Yes
-// storing it and installing there, while No, nothing found or a failed
-// store ask for the file and install nothing.
+// for with no folder (or a stored one that is not absolute) offers the game
+// found where its installer put it, Yes storing it and installing there,
+// while No, nothing found or a failed store ask for the file and install
+// nothing; on the command line, the file chosen gives the folder to install
+// into.
 #include "error.h"
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
@@ -143,6 +145,58 @@ TEST_F(FindGameTest, FailedStoreOfTheFoundFolderInstallsNothing)
               L"Echec à la définition des données pour 'et_pos'");
     EXPECT_TRUE(GameFolder.empty());
     EXPECT_EQ(installed.entries(), std::vector<std::wstring>{L"ET.exe"});
+}
+
+// "." names whatever the current folder is: here one that holds ET.exe.
+TEST_F(FindGameTest, StoredFolderThatIsNotAbsoluteStartsTheConversation)
+{
+    storeGameFolder(L".");
+    const CurrentFolder current(installed.path());
+    loadGameFolder();
+    FakePrompts prompts;
+
+    EXPECT_FALSE(firstStartThenInstall(false, prompts));
+    EXPECT_EQ(prompts.messages,
+              (std::vector<std::wstring>{texts::kNotConfigured, texts::kChooseGameExe}));
+    EXPECT_EQ(prompts.dialogs, 1);
+    EXPECT_EQ(installed.entries(), std::vector<std::wstring>{L"ET.exe"});
+    EXPECT_EQ(storedGameFolderValue(), L".");
+}
+
+// The command line's conversation is the window's, but it ends with the
+// folder found or chosen; only a cancelled dialog leaves none.
+TEST_F(FindGameTest, CommandLineKeepsTheFolderFoundOrChosen)
+{
+    struct Case {
+        const char* name;
+        bool found;
+        bool yes;
+        std::optional<std::wstring> chosen;  // nullopt: the dialog cancelled
+        std::wstring folder;
+    };
+    const Case cases[] = {
+        {"found, Yes", true, true, std::nullopt, installed.path()},
+        {"found, No, a file chosen", true, false, empty / L"ET.exe", empty.path()},
+        {"nothing found, a file chosen", false, false, empty / L"ET.exe", empty.path()},
+        {"nothing found, cancelled", false, false, std::nullopt, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteSettings();
+        GameFolder.clear();
+        std::optional<GameInstallerKey> key;
+        if (c.found)
+            key.emplace(installed.path());
+        FakePrompts prompts;
+        prompts.yes = c.yes;
+        prompts.answers = {c.chosen};
+
+        EXPECT_EQ(haveOrChooseGameFolder(prompts), !c.folder.empty());
+        EXPECT_EQ(prompts.questions.size(), c.found ? 1u : 0u);
+        EXPECT_EQ(prompts.dialogs, c.found && c.yes ? 0 : 1);
+        EXPECT_EQ(GameFolder, c.folder);
+        EXPECT_EQ(storedGameFolderValue().value_or(L""), c.folder);
+    }
 }
 
 TEST_F(InstallTest, WithoutAFolderAsksForOneAndInstallsNothing)

@@ -1,6 +1,7 @@
 // The stored game folder: a plain string in the current user's settings
 // key, read back as it was stored, and read with a read-only open, so that
-// a key the player may read but not write still gives it.
+// a key the player may read but not write still gives it; a folder that is
+// not absolute reads as none.
 #include "folder/game_folder.h"
 #include "settings/settings_key.h"
 #include "support.h"
@@ -67,6 +68,35 @@ TEST_F(GameFolderTest, StoredFolderRoundTripsAsPlainString)
         GameFolder.clear();
         loadGameFolder();
         EXPECT_EQ(GameFolder, folder);
+    }
+}
+
+// An absolute folder is taken as stored, unchecked; any other would be read
+// from whatever the current folder is, and the program is not configured.
+TEST_F(GameFolderTest, StoredFolderThatIsNotAbsoluteIsNone)
+{
+    const std::pair<std::wstring, bool> cases[] = {
+        {L".", false},
+        {L"g\\rg", false},
+        {L"..\\Jeux", false},
+        {L"\\jeu", false},  // rooted, on the current drive
+        {L"C:jeu", false},  // in C:'s current folder
+        {L"C:", false},
+        {L"\\\\serveur", false},  // a server, no share
+        {L"C:\\jeu", true},
+        {L"D:/Jeux/ET", true},
+        {L"\\\\serveur\\partage\\jeu", true},
+        {L"\\\\?\\C:\\jeu", true},
+        {L"\\\\?\\UNC\\serveur\\partage\\jeu", true},
+        {L"C:\\jeu qui n'existe pas", true},
+    };
+    for (const auto& [stored, kept] : cases) {
+        SCOPED_TRACE(narrow(stored));
+        storeGameFolder(stored);
+        GameFolder = L"C:\\Avant";  // what an earlier load gave
+        loadGameFolder();
+        EXPECT_EQ(GameFolder, kept ? stored : L"");
+        EXPECT_EQ(storedGameFolderValue(), stored) << "the stored value was changed";
     }
 }
 

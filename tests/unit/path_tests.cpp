@@ -1,6 +1,7 @@
 // A path's spellings: its file name and its folder, whichever separator it
-// uses; and the folder part of a file's path, as the file chosen in the
-// dialog gives the game folder, where only a root keeps its backslash.
+// uses; the folder part of a file's path, as the file chosen in the dialog
+// gives the game folder, where only a root keeps its backslash; and whether a
+// path names a place whatever the current folder and drive.
 #include "files/path.h"
 #include "support.h"
 
@@ -44,6 +45,38 @@ TEST(PathTest, ExtractFileDirKeepsOnlyARootsBackslash)
     };
     for (const auto& [file, folder] : cases)
         EXPECT_EQ(ExtractFileDir(file), folder) << narrow(file);
+}
+
+// Absolute: what Windows reads without the current folder or drive.
+TEST(PathTest, AbsoluteIsADrivesPathAShareOrAPrefixedPath)
+{
+    const std::pair<std::wstring, bool> cases[] = {
+        {L"C:\\Jeux\\ET", true},
+        {L"c:/Jeux", true},
+        {L"C:\\", true},
+        {L"\\\\serveur\\partage\\jeu", true},
+        {L"\\\\serveur\\partage", true},
+        {L"//serveur/partage", true},
+        {L"\\\\?\\C:\\Jeux", true},
+        {L"\\\\?\\UNC\\serveur\\partage", true},
+        {L"\\\\.\\C:\\Jeux", true},
+        {L"", false},
+        {L".", false},
+        {L"..\\Jeux", false},
+        {L"g\\rg", false},
+        {L"ET.exe", false},
+        {L"\\Jeux", false},  // the current drive's
+        {L"/Jeux", false},
+        {L"C:Jeux", false},  // in C:'s current folder
+        {L"C:", false},
+        {L"1:\\Jeux", false},  // no drive letter
+        {L"\\\\serveur", false},  // a server, no share
+        {L"\\\\serveur\\", false},
+        {L"\\\\\\partage", false},  // a share, no server
+        {L"\\\\serveur\\\\partage", false},
+    };
+    for (const auto& [path, absolute] : cases)
+        EXPECT_EQ(isAbsolutePath(path), absolute) << narrow(path);
 }
 
 }  // namespace

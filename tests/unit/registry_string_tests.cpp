@@ -23,7 +23,8 @@ TEST_F(GameFolderTest, LoadTakesStringsAsStored)
         {REG_SZ, L"", L""},  // zero bytes: present but empty
         {REG_SZ, std::wstring(L"C:\\ET\0D:\\Autre\0", 15), L"C:\\ET"},
         {REG_SZ, L"C:\\Sans fin", L"C:\\Sans fin"},  // no terminating NUL stored
-        {REG_EXPAND_SZ, std::wstring(L"%ProgramFiles%\\ET", 18), L"%ProgramFiles%\\ET"},
+        // Absolute even unexpanded, as a stored folder must be to count.
+        {REG_EXPAND_SZ, std::wstring(L"C:\\%ProgramFiles%\\ET", 21), L"C:\\%ProgramFiles%\\ET"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.data));
