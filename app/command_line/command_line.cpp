@@ -34,7 +34,7 @@ constexpr std::wstring_view kBlanks = L" \t";
 // as D:\Jeux\ET" /S. Such a quote, at the end or before a blank, is read
 // back as the backslash it was typed as, and what follows it as the
 // arguments it was typed as, split at the blanks. A name never holds a
-// quote, so no argument that holds one was ever accepted otherwise.
+// quote: an argument without one is taken as it arrived.
 void appendAsTyped(std::wstring_view argument, std::vector<std::wstring>& arguments)
 {
     size_t quote = argument.find(L'"');
