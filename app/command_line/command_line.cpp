@@ -2,7 +2,10 @@
 
 #include "administrator/offer_parameters.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <optional>
+#include <vector>
 
 namespace kestrune {
 
@@ -22,6 +25,37 @@ bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b)
 
 bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
+constexpr std::wstring_view kBlanks = L" \t";
+
+// Windows' rule reads a backslash before a quote as a quote that neither
+// opens nor closes: a folder typed "D:\Jeux\ET\" (as a shortcut or Windows
+// PowerShell 5.1 writes one) arrives as D:\Jeux\ET", and, the quote never
+// closed, what followed it on the line joins it: "D:\Jeux\ET\" /S arrives
+// as D:\Jeux\ET" /S. Such a quote, at the end or before a blank, is read
+// back as the backslash it was typed as, and what follows it as the
+// arguments it was typed as, split at the blanks. A name never holds a
+// quote: an argument without one is taken as it arrived.
+void appendAsTyped(std::wstring_view argument, std::vector<std::wstring>& arguments)
+{
+    size_t quote = argument.find(L'"');
+    while (quote != std::wstring_view::npos && quote + 1 < argument.size() &&
+           kBlanks.find(argument[quote + 1]) == std::wstring_view::npos)
+        quote = argument.find(L'"', quote + 1);
+    if (quote == std::wstring_view::npos) {
+        arguments.emplace_back(argument);
+        return;
+    }
+    arguments.push_back(std::wstring(argument.substr(0, quote)) + L'\\');
+    std::wstring_view rest = argument.substr(quote + 1);
+    for (size_t start = rest.find_first_not_of(kBlanks); start != std::wstring_view::npos;
+         start = rest.find_first_not_of(kBlanks)) {
+        rest.remove_prefix(start);
+        const size_t blank = std::min(rest.find_first_of(kBlanks), rest.size());
+        appendAsTyped(rest.substr(0, blank), arguments);
+        rest.remove_prefix(blank);
+    }
+}
+
 }  // namespace
 
 bool isAbsoluteFolder(std::wstring_view folder)
@@ -29,59 +63,62 @@ bool isAbsoluteFolder(std::wstring_view folder)
     const bool drivePath = folder.size() >= 3 && isDriveLetter(folder[0]) && folder[1] == L':' &&
                            (folder[2] == L'\\' || folder[2] == L'/');
     const bool uncPath = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\';
-    // A quote is never part of a folder: it is what is left of a shortcut
-    // written "D:\Jeux\ET\", where \" reads as a quote, not as the end.
+    // No file or folder name of Windows holds a quote.
     return (drivePath || uncPath) && folder.find(L'"') == std::wstring_view::npos;
 }
 
-CommandLine parseCommandLine(std::span<const wchar_t* const> arguments)
+CommandLine parseCommandLine(std::span<const wchar_t* const> given)
 {
     CommandLine command;
-    if (arguments.empty())
+    if (given.empty())
         return command;
 
-    if (arguments.size() == 1 && std::wstring_view(arguments[0]) == L"/?") {
+    std::vector<std::wstring> arguments;
+    for (const wchar_t* argument : given)
+        appendAsTyped(argument, arguments);
+
+    if (arguments.size() == 1 && arguments[0] == L"/?") {
         command.mode = CommandLine::Mode::Usage;
         return command;
     }
 
     command.mode = CommandLine::Mode::Invalid;
-    for (const wchar_t* argument : arguments)
+    for (const std::wstring& argument : arguments)
         if (equalsIgnoringCase(argument, kSilent))
             command.silent = true;
 
-    // [/S] action [/S] [folder] [marker of the elevated copy]
-    size_t next = 0;
-    const auto takeSilent = [&] {
-        if (next < arguments.size() && equalsIgnoringCase(arguments[next], kSilent))
-            ++next;
-    };
-    takeSilent();
-    if (next == arguments.size())
-        return command;
-    const std::wstring_view action = arguments[next++];
-    CommandLine::Mode mode = CommandLine::Mode::Install;
-    if (equalsIgnoringCase(action, L"/A"))
-        command.isVersionA = true;
-    else if (equalsIgnoringCase(action, L"/B"))
-        command.isVersionA = false;
-    else if (equalsIgnoringCase(action, L"/V"))
-        mode = CommandLine::Mode::Query;
-    else
-        return command;
-    if (next == 1)
-        takeSilent();  // one "/S", before or after the action
-
-    if (next < arguments.size() && isAbsoluteFolder(arguments[next]))
-        command.folder = arguments[next++];
-    if (command.folder && mode == CommandLine::Mode::Install && next < arguments.size() &&
-        arguments[next] == kStartedByOffer) {
+    // The switches in any order, each once, and one folder at most; the
+    // elevated copy's marker last, right after its folder, as
+    // offerParameters writes it.
+    size_t end = arguments.size();
+    if (end >= 2 && arguments[end - 1] == kStartedByOffer && isAbsoluteFolder(arguments[end - 2])) {
         command.startedByOffer = true;
-        ++next;
+        --end;
     }
-    if (next != arguments.size())
+    bool silentSeen = false;
+    std::optional<CommandLine::Mode> mode;
+    for (size_t i = 0; i < end; ++i) {
+        const std::wstring& argument = arguments[i];
+        if (equalsIgnoringCase(argument, kSilent)) {
+            if (silentSeen)
+                return command;
+            silentSeen = true;
+        } else if (equalsIgnoringCase(argument, L"/A") || equalsIgnoringCase(argument, L"/B") ||
+                   equalsIgnoringCase(argument, L"/V")) {
+            if (mode)
+                return command;
+            mode = std::towlower(argument[1]) == L'v' ? CommandLine::Mode::Query
+                                                      : CommandLine::Mode::Install;
+            command.isVersionA = std::towlower(argument[1]) != L'b';
+        } else if (isAbsoluteFolder(argument) && !command.folder) {
+            command.folder = argument;
+        } else {
+            return command;
+        }
+    }
+    if (!mode || (command.startedByOffer && mode != CommandLine::Mode::Install))
         return command;
-    command.mode = mode;
+    command.mode = *mode;
     return command;
 }
 

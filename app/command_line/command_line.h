@@ -1,6 +1,8 @@
 // The command line: "kestrune.exe /A" or "/B" switches without the window,
-// optionally into a folder given after the switch; "/V" tells which version
-// a folder holds; "/S" beside either shows nothing at all, for scripts.
+// optionally into a folder given beside the switch; "/V" tells which version
+// a folder holds; "/S" beside either shows nothing at all, for scripts. The
+// switches come in any order, around the folder too, as Windows' own tools
+// take theirs.
 #pragma once
 
 #include <optional>
@@ -30,7 +32,11 @@ struct CommandLine {
 };
 
 // The arguments after the program's own name, as the C runtime split them
-// (Windows' rules for quotes and backslashes).
+// (Windows' rules for quotes and backslashes): one action (/A, /B or /V),
+// "/S" at most once, one folder at most, in any order, or "/?" alone. A
+// folder typed with its last backslash before the quote ("D:\Jeux\ET\"),
+// which those rules turn into a quote that swallows the rest of the line,
+// is read as typed, and so is what followed it.
 CommandLine parseCommandLine(std::span<const wchar_t* const> arguments);
 
 // X:\... (or X:/...) and \\server\share\...: a folder that means the same

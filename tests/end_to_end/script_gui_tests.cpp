@@ -68,7 +68,12 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
          false, 2},
         {"bad command line: /S twice", [] {}, L"/s /A /S", "",
          lines(std::wstring(texts::kBadCommandLine) + L"\r\n"), false, 2},
-        {"bad command line: /S after the folder", [] {}, L"/B " + quotedGame() + L" /S", "",
+        {"/S after the folder", [] {}, L"/B " + quotedGame() + L" /S",
+         lines(std::wstring(texts::kInstalledB) +
+               L"\r\n\r\nAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak\r\n"),
+         "", false, 0},
+        {"bad command line: a second folder after /S", [] {},
+         L"/B " + quotedGame() + L" /S " + quotedGame(), "",
          lines(std::wstring(texts::kBadCommandLine) + L"\r\n"), false, 2},
     };
     for (const Case& c : cases) {
@@ -101,6 +106,38 @@ TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
             EXPECT_EQ(game.contents(), before) << "a failed run changed the folder";
         }
     }
+}
+
+// A shortcut's target as Windows writes it for a folder holding a space,
+// its last backslash before the closing quote, run from a batch file by cmd,
+// which hands the line on as it stands. The C runtime reads that backslash
+// and quote as a literal quote that swallows the "/S" after it into the
+// folder: read as typed, the folder is switched and the run ends by itself,
+// where a box would otherwise wait for a click.
+TEST_F(ScriptTest, ShortcutLineWithTheFolderLastBackslashRunsSilently)
+{
+    const ScratchDir spaced(L"kestrune mes jeux");
+    writeFile(spaced / L"ET.exe", oldClient);
+    writeFile(spaced / L"ETDED.exe", oldServer);
+    const ScratchDir here(L"kestrune-raccourci");
+    const std::string batch = "@echo off\r\n\"" + narrow(programUnderTest()) + "\" /B \"" +
+                              narrow(spaced.path()) + "\\\" /S\r\n";
+    writeFile(here / L"raccourci.bat",
+              std::vector<std::byte>(reinterpret_cast<const std::byte*>(batch.data()),
+                                     reinterpret_cast<const std::byte*>(batch.data()) + batch.size()));
+    wchar_t system[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+
+    const ScriptedRun run = runAsScript(std::wstring(system, length) + L"\\cmd.exe",
+                                        {L"/c " + quoteArgument(here / L"raccourci.bat")});
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(run.output, lines(std::wstring(texts::kInstalledB) +
+                                L"\r\n\r\nAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak\r\n"));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(readFile(spaced / L"ET.exe"), payloadBytes(L"ET_B"));
+    EXPECT_EQ(readFile(spaced / L"ETDED.exe"), payloadBytes(L"ETDED_B"));
+    EXPECT_FALSE(settingsKeyExists()) << "a folder given, yet the registry was touched";
 }
 
 TEST_F(ScriptTest, SilentInstallationWritesTheFiles)

@@ -3,6 +3,12 @@
 #
 # Checks what a shipped kestrune.exe must be, from the PE headers as objdump
 # reads them:
+#  - the header bits IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP (0x0400) and
+#    IMAGE_FILE_NET_RUN_FROM_SWAP (0x0800), set after linking
+#    (cmake/run-from-swap.py): without them, Windows pages the image in from
+#    a stick or a share as it runs, and a page read after the medium has gone
+#    ends the program wherever it stands, between the two files of a switch
+#    too; and the header's checksum, when it holds one, is the file's;
 #  - a GUI program that imports nothing but Windows' own DLLs (it is handed
 #    out as one file, so a MinGW runtime DLL would be missing on the player's
 #    machine);
@@ -89,6 +95,23 @@ if [ $release -eq 1 ]; then
   fi
   grep -Eq '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<<"$headers" ||
     fail "has a link time stamp ($(grep -m1 '^Time/Date' <<<"$headers" | tr -s '\t ' ' '))"
+fi
+
+characteristics=$(sed -n 's/^Characteristics[[:space:]]\+0x\([0-9a-fA-F]\+\)$/\1/p' <<<"$headers" | head -n 1)
+lacking=()
+(( 0x${characteristics:-0} & 0x0400 )) || lacking+=("IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP (0x0400)")
+(( 0x${characteristics:-0} & 0x0800 )) || lacking+=("IMAGE_FILE_NET_RUN_FROM_SWAP (0x0800)")
+if [ ${#lacking[@]} -ne 0 ]; then
+  joined=${lacking[0]}
+  [ ${#lacking[@]} -eq 1 ] || joined="$joined and ${lacking[1]}"
+  fail "is paged in from a stick or a share as it runs: its Characteristics (0x${characteristics:-?}) lack $joined"
+fi
+if ! checksums=$(python3 "$(dirname "$0")/../../cmake/run-from-swap.py" --checksum "$exe" 2>&1); then
+  fail "$checksums"
+else
+  read -r stored computed <<<"$checksums"
+  [ "$stored" = 00000000 ] || [ "$stored" = "$computed" ] ||
+    fail "its header's checksum $stored is not the file's ($computed)"
 fi
 
 # --- Imports --------------------------------------------------------------
@@ -250,6 +273,7 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 echo "ok: $exe"
+echo "  characteristics: 0x$characteristics (copied to the page file from removable and network media)"
 echo "  imports: ${dlls[*]}"
 [ -z "$import_list" ] || echo "  imported functions, each in $(basename "$import_list") and in Windows 7: ${#functions[@]}"
 echo "  resources (type name language):"
