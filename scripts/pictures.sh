@@ -103,6 +103,10 @@ if [ "${1:-}" != --inside-x ]; then
   cleanup
   echo "Preparing the Wine prefix $PREFIX"
   new_prefix "$PREFIX"
+  # Wine's own fonts, which Debian's Wine leaves out of a new prefix: its
+  # Tahoma for the boxes' text, and Marlett, whose letters the frame's
+  # buttons are drawn with (without it, the close button shows an "r").
+  cp /usr/share/wine/fonts/*.ttf "$PREFIX/drive_c/windows/Fonts/"
   xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" --inside-x
   exit
 fi

@@ -17,11 +17,12 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune::test {
 namespace {
