@@ -148,6 +148,7 @@ void Backup::restore()
         // handle tells its name, or else the target is read back against the
         // very file.
         unique_hfile kept;
+        DWORD refused = 0;
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {
                 if (!kept)
@@ -155,12 +156,15 @@ void Backup::restore()
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                              nullptr));
-                return kept ? renameOpenFile(kept.get(), target_, true) : ::GetLastError();
+                return kept ? (refused = renameOpenFile(kept.get(), target_, true))
+                            : ::GetLastError();
             });
         } catch (const Error&) {
             if (!kept)
                 throw;
-            const std::optional<bool> back = renamedTo(kept.get(), path_, target_);
+            // Unknown (renamedTo), the target is opened and read against the
+            // very file, which reads through its handle whatever its name.
+            const std::optional<bool> back = renamedTo(kept.get(), target_, refused);
             if (back ? !*back : !sameContents(kept.get(), target_))
                 throw;
         }
@@ -170,7 +174,7 @@ void Backup::restore()
     TemporaryFile copy(target_);
     copy.copyFrom(path_);
     copy.flush();
-    copy.replace([&] { return sameContents(path_, target_); });
+    copy.replace([&](const std::wstring& path) { return sameContents(path_, path); });
 }
 
 std::wstring Backup::fileName() const
