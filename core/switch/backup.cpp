@@ -162,8 +162,8 @@ void Backup::restore()
         } catch (const Error&) {
             if (!kept)
                 throw;
-            // Unknown (renamedTo), the target is opened and read against the
-            // very file, which reads through its handle whatever its name.
+            // The outcome unknown (renamedTo): the target, opened, is read
+            // against the kept file through its handle, whatever its name.
             const std::optional<bool> back = renamedTo(kept.get(), target_, refused);
             if (back ? !*back : !sameContents(kept.get(), target_))
                 throw;

@@ -54,7 +54,8 @@ std::optional<bool> renamedTo(HANDLE file, const std::wstring& to, DWORD error)
             fileNameOf(to)))
         return true;
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-        error == ERROR_LOCK_VIOLATION || error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        error == ERROR_LOCK_VIOLATION || error == ERROR_ALREADY_EXISTS ||
+        error == ERROR_FILE_EXISTS)
         return false;
     return std::nullopt;
 }

@@ -19,8 +19,9 @@ each, the folder is read beneath the layer and held to the switch's promise:
   - what a run could not remove (the disk gone, a delete refused) is gone
     after the next run without faults, or named by it as a backup.
 Two scenarios' layers give each name an identity of its own (as FUSE does
-without use_ino): there the links and the renames are swept, and the sweep
-fails unless it met, for both files, a link made and reported failed. A
+without use_ino): there the links (over unknown files) and the renames are
+swept, and the sweep fails unless it met, for both files, a link made and
+reported failed. A
 rename carried out and reported failed while its old name still answers
 attribute looks (stale) is swept on every rename of a switch, the put-back
 too, under both kinds of identity, and the sweep fails unless it met each.
@@ -81,7 +82,8 @@ FAULTS_BY_OPERATION = {
 # failure's own "unplug".)
 FAULTS_ON_THE_WAY_OUT = {kind: ["fail EIO", "lost"] for kind in (
     "create", "open-w", "write", "truncate", "rename", "link", "unlink")}
-FAULTS_ON_THE_WAY_OUT.update(read=["fail EIO"], fsync=["fail EIO"], rename=["fail EIO", "lost", "stale"])
+FAULTS_ON_THE_WAY_OUT.update(read=["fail EIO"], fsync=["fail EIO"],
+                             rename=["fail EIO", "lost", "stale"])
 # Where a scenario sweeps the renames for the stale fault alone: the failure
 # once that leads to the put-back, and the stale fault, first and on the way out.
 STALE_RENAMES = {"rename": ["fail EIO", "stale"]}

@@ -375,7 +375,8 @@ TEST_F(FolderStateTest, BackupRenamedBackWhileItsNameStillAnswersLooksIsReadAgai
         Backup backup = Backup::keep(target);
         ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
         writeFile(game / L"new", payloadBytes(L"ET_A"));
-        ASSERT_TRUE(::MoveFileExW((game / L"new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+        ASSERT_TRUE(
+            ::MoveFileExW((game / L"new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
         const StaleRename stale(L"ET.exe", 1);
         EXPECT_NO_THROW(backup.restore());
         EXPECT_TRUE(StaleRename::met());

@@ -234,8 +234,9 @@ TEST_F(InUseTest, PutBackDoneWhileItsOldNameStillAnswersLooksIsReadFromTheNames)
         ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
 
         EXPECT_EQ(exitCode, exit_code::kInUse);
-        EXPECT_EQ(boxes.errors, std::vector<std::wstring>{texts::cannotCreateFile(
-                                    game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION))});
+        const std::wstring serverInUse = texts::cannotCreateFile(
+            game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(boxes.errors, std::vector<std::wstring>{serverInUse});
         EXPECT_EQ(game.contents(), before);
     }
 }

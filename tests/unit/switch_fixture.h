@@ -237,7 +237,8 @@ private:
             return ::SetFileInformationByHandle(file, kind, info, size);
         std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t));
         auto* named = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-        if (!::GetFileInformationByHandleEx(file, FileNameInfo, named, static_cast<DWORD>(buffer.size())) ||
+        if (!::GetFileInformationByHandleEx(file, FileNameInfo, named,
+                                            static_cast<DWORD>(buffer.size())) ||
             !::SetFileInformationByHandle(file, kind, info, size))
             return FALSE;
         const std::wstring old(named->FileName, named->FileNameLength / sizeof(wchar_t));

@@ -157,7 +157,8 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
         Files after = {{L"ET.exe", payloadBytes(L"ET_B")}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
         if (unknown)
             after[L"ET.exe.bak"] = oldClient;
-        const std::wstring failure = texts::cannotCreateFile(game / L"ET.exe", systemErrorText(c.error));
+        const std::wstring failure =
+            texts::cannotCreateFile(game / L"ET.exe", systemErrorText(c.error));
         if (!c.done) {
             EXPECT_EQ(boxes.errors, std::vector<std::wstring>{failure});
             Files files = game.contents();
@@ -222,7 +223,8 @@ TEST_F(InUseTest, RenameDoneWhileItsOldNameStillAnswersLooksIsReadFromTheNames)
 
         EXPECT_EQ(exitCode, exit_code::kSuccess);
         EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
-        Files after = {{L"ET.exe", payloadBytes(L"ET_B")}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")},
+                       {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
         std::vector<std::wstring> kept;
         if (c.client == oldClient) {
             after[L"ET.exe.bak"] = oldClient;
@@ -230,9 +232,10 @@ TEST_F(InUseTest, RenameDoneWhileItsOldNameStillAnswersLooksIsReadFromTheNames)
             kept = {L"ET.exe.bak", L"ETDED.exe.bak"};
         }
         EXPECT_EQ(game.contents(), after);
-        EXPECT_EQ(prompts.messages,
-                  std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
-                                            (kept.empty() ? L"" : L"\r\r" + texts::keptFiles(kept))});
+        std::wstring message = texts::kInstalledB;
+        if (!kept.empty())
+            message += L"\r\r" + texts::keptFiles(kept);
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
     }
 }
 
