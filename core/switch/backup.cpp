@@ -143,12 +143,13 @@ void Backup::discard() noexcept
 void Backup::restore()
 {
     if (made_) {
-        // Renamed back through a handle on it, shared with everyone: should
-        // the rename report a failure it carried out all the same, the
-        // handle tells its name, or else the target is read back against the
-        // very file.
+        // Renamed back through a handle on it, shared with everyone. A
+        // failure reported that is no refusal outright may have been carried
+        // out all the same (renamedTo): unless the handle bears the target's
+        // name, the target, opened, is read against the kept file through
+        // that handle, whatever name it now has.
         unique_hfile kept;
-        DWORD refused = 0;
+        DWORD renameError = 0;
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {
                 if (!kept)
@@ -156,15 +157,13 @@ void Backup::restore()
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                              nullptr));
-                return kept ? (refused = renameOpenFile(kept.get(), target_, true))
+                return kept ? (renameError = renameOpenFile(kept.get(), target_, true))
                             : ::GetLastError();
             });
         } catch (const Error&) {
             if (!kept)
                 throw;
-            // The outcome unknown (renamedTo): the target, opened, is read
-            // against the kept file through its handle, whatever its name.
-            const std::optional<bool> back = renamedTo(kept.get(), target_, refused);
+            const std::optional<bool> back = renamedTo(kept.get(), target_, renameError);
             if (back ? !*back : !sameContents(kept.get(), target_))
                 throw;
         }
