@@ -143,11 +143,13 @@ void Backup::discard() noexcept
 void Backup::restore()
 {
     if (made_) {
-        // Renamed back through a handle on it, shared with everyone: should
-        // the rename report a failure it carried out all the same, the
-        // handle tells its name, or else the target is read back against the
-        // very file.
+        // Renamed back through a handle on it, shared with everyone. A
+        // failure reported that is no refusal outright may have been carried
+        // out all the same (renamedTo): unless the handle bears the target's
+        // name, the target, opened, is read against the kept file through
+        // that handle, whatever name it now has.
         unique_hfile kept;
+        DWORD renameError = 0;
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {
                 if (!kept)
@@ -155,12 +157,13 @@ void Backup::restore()
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                              nullptr));
-                return kept ? renameOpenFile(kept.get(), target_, true) : ::GetLastError();
+                return kept ? (renameError = renameOpenFile(kept.get(), target_, true))
+                            : ::GetLastError();
             });
         } catch (const Error&) {
             if (!kept)
                 throw;
-            const std::optional<bool> back = renamedTo(kept.get(), path_, target_);
+            const std::optional<bool> back = renamedTo(kept.get(), target_, renameError);
             if (back ? !*back : !sameContents(kept.get(), target_))
                 throw;
         }
@@ -170,7 +173,7 @@ void Backup::restore()
     TemporaryFile copy(target_);
     copy.copyFrom(path_);
     copy.flush();
-    copy.replace([&] { return sameContents(path_, target_); });
+    copy.replace([&](const std::wstring& path) { return sameContents(path_, path); });
 }
 
 std::wstring Backup::fileName() const

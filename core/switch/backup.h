@@ -49,8 +49,9 @@ public:
     // The replacement must be undone: the kept file goes back over the
     // target, holds waited out. One made here is renamed back (it is gone
     // once the target is back, and needs no room on the disk); an older one
-    // is copied. A failure reported is read back: the target holding the
-    // kept bytes means it went back all the same.
+    // is copied. A failure reported is read back unless it is a refusal
+    // outright (renamedTo): the target holding the kept bytes means it went
+    // back all the same.
     void restore();
     const std::wstring& path() const noexcept { return path_; }
     // The file name alone, as the success message shows it.

@@ -114,8 +114,15 @@ void FileReplacement::keepUnknown(std::optional<std::span<const std::wstring>> b
 
 FileReplacement::~FileReplacement()
 {
-    if (backup_ && !mayHaveChanged())
+    if (backup_ && !mayHaveChanged() && !readBack_)
         backup_->discard();
+}
+
+void FileReplacement::afterRename() noexcept
+{
+    unsure_ = temporary_->mayBeInPlace();
+    readBack_ = temporary_->readBack();
+    temporary_.reset();
 }
 
 void FileReplacement::replace()
@@ -123,10 +130,9 @@ void FileReplacement::replace()
     if (!needed_)
         return;
     try {
-        temporary_->replace([&] { return inPlace(); });
+        temporary_->replace([&](const std::wstring& path) { return holdsNew(path); });
     } catch (...) {
-        unsure_ = temporary_->mayBeInPlace();
-        temporary_.reset();
+        afterRename();
         throw;
     }
     temporary_.reset();
@@ -137,9 +143,9 @@ DWORD FileReplacement::tryReplace()
 {
     if (!needed_)
         return 0;
-    const DWORD error = temporary_->tryReplace([&] { return inPlace(); });
-    unsure_ = temporary_->mayBeInPlace();
-    temporary_.reset();
+    const DWORD error =
+        temporary_->tryReplace([&](const std::wstring& path) { return holdsNew(path); });
+    afterRename();
     replaced_ = error == 0;
     return error;
 }
@@ -169,7 +175,7 @@ void FileReplacement::putBack()
         TemporaryFile temporary(target_);
         temporary.write(previous);
         temporary.flush();
-        temporary.replace([&] { return holdsPayload(target_, previous); });
+        temporary.replace([&](const std::wstring& path) { return holdsPayload(path, previous); });
     } else if (!existed_) {
         try {
             retryWhileHeld(target_, target_, [&]() -> DWORD {

@@ -37,6 +37,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     // A backup made for a target that was never replaced goes without a
     // look at the target, which a program may hold without sharing reading.
+    // After a rename whose outcome was read from the disk, it goes only once
+    // the target is proven to hold what it held before (~Backup).
     ~FileReplacement();
 
     // False when the file already holds the bytes: nothing to write.
@@ -78,8 +80,11 @@ public:
 
 private:
     void lookAt();
-    // Whether the target holds the new bytes: the rename was done.
-    bool inPlace() const { return holdsPayload(target_, bytes_); }
+    // Whether the file at path holds the new bytes: at the target, the
+    // rename was done.
+    bool holdsNew(const std::wstring& path) const { return holdsPayload(path, bytes_); }
+    // What the rename left known, the temporary file let go.
+    void afterRename() noexcept;
     void putBack();
     // An existing file the program cannot write again: kept before it goes.
     bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
@@ -93,6 +98,7 @@ private:
     int previous_ = -1;
     bool replaced_ = false;
     bool unsure_ = false;
+    bool readBack_ = false;
     std::optional<TemporaryFile> temporary_;
     std::optional<Backup> backup_;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -43,25 +44,19 @@ bool unreadable(const std::wstring& path)
 // or as the redirector spells it on a share: only the file name, which is
 // all a rename within its folder changes, is compared, not the folder's
 // spelling (a short name, a mapped letter, a mount point).
-std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::wstring& to)
+std::optional<bool> renamedTo(HANDLE file, const std::wstring& to, DWORD error)
 {
     std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-    if (!seams::getFileInformationEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
-        return std::nullopt;
-    const std::wstring_view name =
-        fileNameOf(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
-    auto bears = [&](const std::wstring& path) {
-        return sameNameIgnoringCase(name, fileNameOf(path));
-    };
-    if (bears(to))
+    if (seams::getFileInformationEx(file, FileNameInfo, info, static_cast<DWORD>(buffer.size())) &&
+        sameNameIgnoringCase(
+            fileNameOf(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t))),
+            fileNameOf(to)))
         return true;
-    // The handle keeps the name the system last gave it: a share that lost
-    // the answer to a rename it carried out leaves the old one there. Only
-    // with the old name still on the disk is the file still under it.
-    if (bears(from))
-        return ::GetFileAttributesW(from.c_str()) != INVALID_FILE_ATTRIBUTES ? std::optional(false)
-                                                                            : std::nullopt;
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+        error == ERROR_LOCK_VIOLATION || error == ERROR_ALREADY_EXISTS ||
+        error == ERROR_FILE_EXISTS)
+        return false;
     return std::nullopt;
 }
 
@@ -173,9 +168,8 @@ DWORD TemporaryFile::tryOverTarget()
 {
     SwitchWaits& waits = SwitchWaits::ofThisThread();
     waits.beginChange();
-    const std::wstring from = path_;
     DWORD error = rename(target_, true);
-    lastTryDone_ = error == 0 ? true : renamedTo(file_.get(), from, target_);
+    lastTryDone_ = error == 0 ? true : renamedTo(file_.get(), target_, error);
     if (error != 0 && lastTryDone_ == true) {
         placed();
         error = 0;
@@ -185,35 +179,43 @@ DWORD TemporaryFile::tryOverTarget()
     return error;
 }
 
-bool TemporaryFile::foundInPlace(const std::function<bool()>& doneAfterAll)
+bool TemporaryFile::foundInPlace(const HoldsWritten& holdsWritten)
 {
     if (lastTryDone_.has_value())
-        return false;  // still under its own name, as its handle told
-    // Shared with nobody, the file would refuse the look at the target
-    // should the rename have been done after all.
+        return false;  // refused outright: still under its own name
+    // The handle may now stand for the target: closed as it is, never marked
+    // for deletion (Windows would delete the file under whatever name it now
+    // has). Shared with nobody, it would also refuse the looks below.
     file_.reset();
-    if (doneAfterAll()) {
-        path_.clear();
+    readBack_ = true;
+    const std::wstring temporary = std::exchange(path_, {});
+    // Opened and read, which no client's cache answers: a rename moves the
+    // file, so the written bytes are under one of the two names, or, where
+    // neither can be read, unknown.
+    if (holdsWritten(target_))
         return true;
+    if (holdsWritten(temporary)) {
+        ::DeleteFileW(temporary.c_str());
+        return false;
     }
     unsure_ = unreadable(target_);
     return false;
 }
 
-void TemporaryFile::replace(const std::function<bool()>& doneAfterAll)
+void TemporaryFile::replace(const HoldsWritten& holdsWritten)
 {
     try {
         retryWhileHeld(target_, target_, [&] { return tryOverTarget(); });
     } catch (...) {
-        if (!foundInPlace(doneAfterAll))
+        if (!foundInPlace(holdsWritten))
             throw;
     }
 }
 
-DWORD TemporaryFile::tryReplace(const std::function<bool()>& doneAfterAll)
+DWORD TemporaryFile::tryReplace(const HoldsWritten& holdsWritten)
 {
     const DWORD error = tryOverTarget();
-    return error == 0 || foundInPlace(doneAfterAll) ? 0 : error;
+    return error == 0 || foundInPlace(holdsWritten) ? 0 : error;
 }
 
 bool TemporaryFile::renameTo(const std::wstring& name)

@@ -19,9 +19,12 @@ namespace kestrune {
 // A new file beside the target, named <target>.kestrune-<pid>-<n>.tmp, and
 // deleted again unless it was renamed: marked for deletion through its own
 // handle before that closes, so that no program opening it afterwards (an
-// indexer, a sync agent) can keep it beside the target. Failures to create or
-// rename it are reported under the name of the file being made (the target
-// unless told): that is the file the user asked for.
+// indexer, a sync agent) can keep it beside the target. After a rename whose
+// outcome is unknown the handle may stand for the target: it is closed
+// without the mark, and the file deleted by name only while that name still
+// holds what was written. Failures to create or rename it are reported under
+// the name of the file being made (the target unless told): that is the file
+// the user asked for.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::wstring& target, const std::wstring& reportedAs = {});
@@ -43,19 +46,27 @@ public:
     // (SwitchWaits::beginChange): a cancel is obeyed before a try and in the
     // pauses between tries, never during one.
     // A rename reported as failed may have been done all the same (a network
-    // redirector losing the answer): the file's own handle tells under which
-    // name it now is (renamedTo). Only when it cannot tell is the file closed,
-    // and doneAfterAll, which reads the target, asked whether it holds what
-    // was written. A rename found done stands and nothing is thrown.
-    void replace(const std::function<bool()>& doneAfterAll);
+    // redirector losing the answer): unless its handle bears the target's
+    // name or the failure is a refusal outright (renamedTo), the file is
+    // closed and holdsWritten, which opens and reads the file at a path, asked
+    // whether the target holds what was written (done), and then whether the
+    // temporary's own name still does (not done). A rename found done stands
+    // and nothing is thrown.
+    using HoldsWritten = std::function<bool(const std::wstring& path)>;
+    void replace(const HoldsWritten& holdsWritten);
     // The same rename tried once, without a pause, for a file renamed once
     // another has changed: 0 once done (or found done, as above), else the
     // system's error, for refused_file.h's throwRefusal to tell.
-    DWORD tryReplace(const std::function<bool()>& doneAfterAll);
+    DWORD tryReplace(const HoldsWritten& holdsWritten);
     // After a failed replace() or tryReplace(): the rename may have been done
-    // all the same. Neither the handle nor the target could tell (the target
-    // could not be read): the target counts as changed.
+    // all the same. Neither the handle nor the names could tell (the target
+    // could not be read, the temporary's name held nothing written): the
+    // target counts as changed.
     bool mayBeInPlace() const noexcept { return unsure_; }
+    // After a failed replace() or tryReplace(): the outcome was unknown and
+    // read from the disk; what the target holds is then proven only by
+    // reading it.
+    bool readBack() const noexcept { return readBack_; }
     // Renames the flushed file to a name that must still be free, and closes
     // it: false when the name is taken (nothing is overwritten, the file
     // stays open for another name), throws on other failures.
@@ -71,23 +82,29 @@ private:
     // change and read back through the handle when reported failed.
     DWORD tryOverTarget();
     // After the tries failed: whether the rename was done all the same, read
-    // from the target when the handle could not tell.
-    bool foundInPlace(const std::function<bool()>& doneAfterAll);
+    // from the names when the failure left the outcome unknown.
+    bool foundInPlace(const HoldsWritten& holdsWritten);
     // The file is in place: nothing to delete, nothing to keep open.
     void placed() noexcept;
 
     std::wstring path_;
     unique_hfile file_;
-    // What the handle told of the last try's failure: nothing when it could
-    // not tell.
+    // What the last try's failure told (renamedTo): nothing when unknown.
     std::optional<bool> lastTryDone_ = false;
     bool unsure_ = false;
+    bool readBack_ = false;
 };
 
-// Whether the open file, renamed from `from` towards `to` (full paths), now
-// bears the name `to`, as its own handle tells: true under that name, false
-// still under `from`, nothing when the handle cannot tell.
-std::optional<bool> renamedTo(HANDLE file, const std::wstring& from, const std::wstring& to);
+// Whether the open file, whose rename towards `to` (a full path) failed with
+// error, now bears that name: true when its own handle bears it, false
+// (still under its old name) when the error is a refusal outright, which
+// leaves no doubt that nothing was done (a sharing, access or lock
+// violation, the name taken), nothing otherwise. The handle's name is the
+// client's record and a look at the old name may be answered from the
+// client's cache (a share's redirector keeps a file's attributes about 10 s):
+// after a rename carried out whose answer was lost, both still show the old
+// name. Nothing then is the outcome unknown, to be read by opening the names.
+std::optional<bool> renamedTo(HANDLE file, const std::wstring& to, DWORD error);
 
 // Renames the open file (opened with DELETE) to name, a full path, through
 // its handle; the system's error when it cannot, 0 once done. Every rename of

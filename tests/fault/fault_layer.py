@@ -21,6 +21,11 @@ a reply, without remounting:
                    redirector that loses the answer);
           gone     is carried out, then reported failed, and every operation
                    after it fails (the share gone before the answer came);
+          stale    a rename carried out, then reported failed, its old name
+                   still answering attribute looks (getattr) as the file did
+                   until the next plan, while an open of it finds nothing (a
+                   redirector that lost the answer and still has the file's
+                   attributes in its cache);
           slow     waits delay seconds first (a slow share);
         no faults: it only counts. Several: a fault on the way out of another.
     {"report": true}
@@ -66,6 +71,7 @@ class FaultLayer(Operations):
             self.log = []
             self.struck = []
             self.unplugged = None  # the error every operation gets once the disk is gone
+            self.stale = {}  # old names of stale renames: the attributes they still answer
 
     def report(self):
         with self.mutex:
@@ -96,8 +102,13 @@ class FaultLayer(Operations):
             raise FuseOSError(error)
         if fault == "slow":
             time.sleep(float(plan.get("delay", 1.0)))
+        if fault == "stale" and op == "rename":
+            before = self.getattr(args[0])
         result = super().__call__(op, *args)
-        if fault in ("lost", "gone"):
+        if fault == "stale" and op == "rename":
+            with self.mutex:
+                self.stale[args[0]] = before
+        if fault in ("lost", "gone", "stale"):
             if op in ("create", "open"):
                 self._forget(result)
             if fault == "gone":
@@ -131,6 +142,8 @@ class FaultLayer(Operations):
         return self.beneath + path
 
     def getattr(self, path, fh=None):
+        if not isinstance(fh, int) and path in self.stale and not os.path.lexists(self._full(path)):
+            return self.stale[path]
         st = os.fstat(fh) if isinstance(fh, int) else os.lstat(self._full(path))
         attributes = {key: getattr(st, key) for key in (
             "st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size")} | {

@@ -18,9 +18,13 @@ each, the folder is read beneath the layer and held to the switch's promise:
   - any other exit with its text on stderr, and the folder as it was;
   - what a run could not remove (the disk gone, a delete refused) is gone
     after the next run without faults, or named by it as a backup.
-One scenario's layer gives each name an identity of its own (as FUSE does
-without use_ino): there the links are swept, and the sweep fails unless it
-met, for both files, a link made and reported failed.
+Two scenarios' layers give each name an identity of its own (as FUSE does
+without use_ino): there the links (over unknown files) and the renames are
+swept, and the sweep fails unless it met, for both files, a link made and
+reported failed. A
+rename carried out and reported failed while its old name still answers
+attribute looks (stale) is swept on every rename of a switch, the put-back
+too, under both kinds of identity, and the sweep fails unless it met each.
 
     fault_sweep.py --exe kestrune.exe --payloads ET_A ET_B ETDED_A ETDED_B
                    [--scenario NAME]... [--fault KIND]... [--work DIR]
@@ -45,7 +49,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's own Python, where apt puts python3-fusepy.
 LAYER_PYTHON = "/usr/bin/python3"
 # One drive letter, and one layer, a scenario: they run side by side.
-LETTERS = ["x:", "w:", "v:", "u:"]
+LETTERS = ["x:", "w:", "v:", "u:", "t:"]
 GAME = "game"
 RUN_BOUND = 120  # seconds: the program's own waits are 10 s for the lock and about 5 s a step
 MOUNT_BOUND = 30
@@ -58,6 +62,8 @@ TEMPORARY = re.compile(r"\.kestrune-.*\.tmp$")
 # An answer lost matters only where the operation changes something: a read,
 # a flush or an fsync carried out and reported failed is, to the program, one
 # that failed. Gone: carried out, then the share gone before its answer came.
+# Stale: a rename carried out and reported failed, its old name still
+# answering attribute looks, as a share's client cache does.
 FAULTS_BY_OPERATION = {
     "create": ["fail EIO", "fail EACCES", "fail ENOSPC", "unplug", "lost", "gone"],
     "open-w": ["fail EIO", "fail EACCES", "unplug", "lost", "gone"],
@@ -66,7 +72,7 @@ FAULTS_BY_OPERATION = {
     "flush": ["fail EIO", "unplug"],
     "fsync": ["fail EIO", "fail ENOSPC", "unplug"],
     "truncate": ["fail EIO", "fail ENOSPC", "unplug", "lost", "gone"],
-    "rename": ["fail EIO", "fail EACCES", "unplug", "lost", "gone", "slow"],
+    "rename": ["fail EIO", "fail EACCES", "unplug", "lost", "gone", "slow", "stale"],
     "link": ["fail EIO", "fail EACCES", "fail ENOSPC", "unplug", "lost", "gone", "slow"],
     "unlink": ["fail EIO", "fail EACCES", "unplug", "lost", "gone"],
 }
@@ -76,7 +82,11 @@ FAULTS_BY_OPERATION = {
 # failure's own "unplug".)
 FAULTS_ON_THE_WAY_OUT = {kind: ["fail EIO", "lost"] for kind in (
     "create", "open-w", "write", "truncate", "rename", "link", "unlink")}
-FAULTS_ON_THE_WAY_OUT.update(read=["fail EIO"], fsync=["fail EIO"])
+FAULTS_ON_THE_WAY_OUT.update(read=["fail EIO"], fsync=["fail EIO"],
+                             rename=["fail EIO", "lost", "stale"])
+# Where a scenario sweeps the renames for the stale fault alone: the failure
+# once that leads to the put-back, and the stale fault, first and on the way out.
+STALE_RENAMES = {"rename": ["fail EIO", "stale"]}
 
 
 def pattern(seed, size):
@@ -86,19 +96,25 @@ def pattern(seed, size):
 class Scenario:
     """A switch to sweep: the folder's files before it, and the version made.
     per_name_identities: the layer gives each name an identity of its own.
-    operations: the kinds of operation failed (all when None). must_meet:
+    faults: the kinds of operation failed, each with the faults it is tried
+    with first (FAULTS_BY_OPERATION's when None), and way_out the same for
+    the way out of a failure (FAULTS_ON_THE_WAY_OUT's when None). must_meet:
     what the sweep must have met, each (kind, fault, the file's name): a
-    run that struck that kind of operation on that file with that fault."""
+    run that struck that kind of operation on that file with that fault.
+    stale_renames: the renames the stale fault must have met, each named by
+    stale_label."""
 
-    def __init__(self, name, version, files, payloads, per_name_identities=False, operations=None,
-                 must_meet=()):
+    def __init__(self, name, version, files, payloads, per_name_identities=False, faults=None,
+                 way_out=None, must_meet=(), stale_renames=()):
         self.letter = None
         self.name = name
         self.version = version
         self.files = files
         self.per_name_identities = per_name_identities
-        self.operations = operations
+        self.faults = faults if faults is not None else FAULTS_BY_OPERATION
+        self.way_out = way_out if way_out is not None else FAULTS_ON_THE_WAY_OUT
         self.must_meet = must_meet
+        self.stale_renames = stale_renames
         self.target = {"ET.exe": payloads["ET_" + version], "ETDED.exe": payloads["ETDED_" + version]}
         known = {payloads[key]: key for key in payloads}
         # The player's own files: what the program does not carry.
@@ -118,14 +134,21 @@ class Scenario:
 def scenarios(payloads):
     unknown = {"ET.exe": pattern(1, 300000), "ETDED.exe": pattern(2, 200000),
                "ET.exe.bak": pattern(3, 1000)}
+    version_a = {"ET.exe": payloads["ET_A"], "ETDED.exe": payloads["ETDED_A"]}
+    # Each file's rename and the client's put-back.
+    every_rename = ["ET.exe's rename", "ETDED.exe's rename", "ET.exe's put-back"]
     return [
         # Files of neither version: both kept, the client's beside an older backup.
-        Scenario("unknown", "B", unknown, payloads),
+        Scenario("unknown", "B", unknown, payloads, stale_renames=every_rename),
         # The same where each name has an identity of its own: a link made
         # and reported failed is told by the bytes under its name.
-        Scenario("per-name", "B", unknown, payloads, per_name_identities=True, operations={"link"},
+        Scenario("per-name", "B", unknown, payloads, per_name_identities=True,
+                 faults={"link": FAULTS_BY_OPERATION["link"]} | STALE_RENAMES,
+                 way_out={"rename": ["stale"]}, stale_renames=every_rename,
                  must_meet=[("link", "lost", "ET.exe"), ("link", "lost", "ETDED.exe")]),
-        Scenario("A", "B", {"ET.exe": payloads["ET_A"], "ETDED.exe": payloads["ETDED_A"]}, payloads),
+        Scenario("A", "B", version_a, payloads, stale_renames=every_rename),
+        Scenario("per-name-A", "B", version_a, payloads, per_name_identities=True,
+                 faults=STALE_RENAMES, way_out={"rename": ["stale"]}, stale_renames=every_rename),
         # B's client with A's server, made A: the client alone is written.
         Scenario("mixed", "A", {"ET.exe": payloads["ET_B"], "ETDED.exe": payloads["ETDED_A"]}, payloads),
     ]
@@ -230,6 +253,7 @@ class Sweep:
         self.broken = []
         self.not_shown = []
         self.met = set()  # (kind, fault, file name) of each operation a fault struck
+        self.stale = {}  # the runs a stale rename was met in, by stale_label
 
     def lay_out(self, scenario):
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -331,9 +355,7 @@ class Sweep:
             self.broken.append((scenario.name, "no fault", "; ".join(problems) or "exit %s" % code))
             return
         for index in representatives(log):
-            if scenario.operations and log[index][0] not in scenario.operations:
-                continue
-            for fault in FAULTS_BY_OPERATION[log[index][0]]:
+            for fault in scenario.faults.get(log[index][0], []):
                 if fault_filter and fault.split()[0] not in fault_filter:
                     continue
                 first = (index + 1, fault)
@@ -344,7 +366,7 @@ class Sweep:
                 # put-back, the clean-up), each of its operations failed in turn.
                 tail = report["log"][index + 1:]
                 for later in representatives(tail):
-                    for second in FAULTS_ON_THE_WAY_OUT.get(tail[later][0], []):
+                    for second in scenario.way_out.get(tail[later][0], []):
                         if layer_cannot_show(tail[later], second):
                             self.not_shown.append((scenario.name, "op %d %s, then op %d %s, %s" % (
                                 index + 1, fault, index + 2 + later, shown(tail[later][1]), second)))
@@ -366,6 +388,9 @@ class Sweep:
         for at, fault in faults:
             if at in struck:
                 self.met.add((struck[at][1], fault.split()[0], shown(struck[at][2]).split(" -> ")[0]))
+            if at in struck and fault == "stale":
+                label = stale_label(struck[at], on_the_way_out=at != faults[0][0])
+                self.stale[label] = self.stale.get(label, 0) + 1
         undecidable = {shown(entry[2]).split(" -> ")[1] for at, fault in faults if at in struck
                        for entry in [struck[at]] if entry[1] == "rename" and fault in ("unplug", "gone")}
         # What a run could not remove (the disk gone, a delete refused) is
@@ -427,6 +452,13 @@ def layer_cannot_show(operation, fault):
     return bool(BACKUP.search(operation[1].split(" -> ")[0]))
 
 
+def stale_label(struck, on_the_way_out):
+    """A rename the stale fault struck, named by the file it was onto: its
+    rename, or, on the way out of a failure, its put-back."""
+    onto = shown(struck[2]).split(" -> ")[1]
+    return "%s's %s" % (onto, "put-back" if on_the_way_out else "rename")
+
+
 def shown(path):
     """A path of the layer as the report shows it: the folder and the run's
     process number left out."""
@@ -467,8 +499,10 @@ def main():
     parser.add_argument("--exe", required=True, help="kestrune.exe (the x86_64 test build)")
     parser.add_argument("--payloads", nargs=4, required=True, metavar=("ET_A", "ET_B", "ETDED_A", "ETDED_B"))
     parser.add_argument("--work", default=None, help="scratch folder (default: beside the exe)")
-    parser.add_argument("--scenario", action="append", choices=["unknown", "per-name", "A", "mixed"])
-    parser.add_argument("--fault", action="append", choices=["fail", "unplug", "lost", "gone", "slow"])
+    parser.add_argument("--scenario", action="append",
+                        choices=["unknown", "per-name", "A", "per-name-A", "mixed"])
+    parser.add_argument("--fault", action="append",
+                        choices=["fail", "unplug", "lost", "gone", "slow", "stale"])
     args = parser.parse_args()
 
     reason = cannot_mount()
@@ -520,10 +554,19 @@ def main():
     unmet = ["%s, %s of %s, %s" % (scenario.name, kind, name, fault)
              for sweep, scenario in zip(sweeps, chosen) for kind, fault, name in scenario.must_meet
              if (kind, fault, name) not in sweep.met and (not args.fault or fault in args.fault)]
+    unmet += ["%s, the stale fault on %s" % (scenario.name, label)
+              for sweep, scenario in zip(sweeps, chosen) for label in scenario.stale_renames
+              if label not in sweep.stale and (not args.fault or "stale" in args.fault)]
     rows = sum(sweep.rows for sweep in sweeps)
     broken = [line for sweep in sweeps for line in sweep.broken]
-    print("fault sweep: %d runs, %d held the promise (%d s)" % (
-        rows, rows - len(broken), time.monotonic() - started))
+    stale = sum(sum(sweep.stale.values()) for sweep in sweeps)
+    print("fault sweep: %d runs, %d held the promise, %d of them with a rename carried out and reported"
+          " failed while its old name still answered looks (%d s)" % (
+              rows, rows - len(broken), stale, time.monotonic() - started))
+    for sweep, scenario in zip(sweeps, chosen):
+        if sweep.stale:
+            print("  stale renames met, %s: %s" % (scenario.name, ", ".join(
+                "%s %d" % (label, count) for label, count in sorted(sweep.stale.items()))))
     for scenario, described, what in broken:
         print("  %s, %s: %s" % (scenario, described, what))
     for scenario, described in (line for sweep in sweeps for line in sweep.not_shown):

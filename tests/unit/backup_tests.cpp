@@ -3,7 +3,8 @@
 // hard link to the old file or a flushed copy where links are refused, a
 // backup taken away again only while the target is still the file it keeps,
 // a hard link reported failed that is there all the same (told by identity,
-// or by bytes where each name has an identity of its own), and nothing kept
+// or by bytes where each name has an identity of its own), a backup renamed
+// back whose answer was lost read against the target, and nothing kept
 // when the target refuses or the disk fills. Each case also shows the mark
 // of the installed version before and after.
 #include "support.h"
@@ -359,6 +360,28 @@ TEST_F(FullDiskBackupTest, NothingIsLeftButTheOldFileWhenTheDiskFills)
             << "no backup, no temporary file";
         ::DeleteFileW(target.c_str());
     }
+}
+
+// A backup renamed back by a rename the share carried out while its answer
+// was lost, with the kept file's handle and a look at the backup's name both
+// still showing that name (StaleRename): read against the target through
+// the kept file's handle, it is back, and nothing is left beside it.
+TEST_F(FolderStateTest, BackupRenamedBackWhileItsNameStillAnswersLooksIsReadAgainstTheTarget)
+{
+    const auto patched = filler(5000, 0x9A);
+    const std::wstring target = game / L"ET.exe";
+    fill({{L"ET.exe", patched}});
+    {
+        Backup backup = Backup::keep(target);
+        ASSERT_EQ(backup.fileName(), L"ET.exe.bak");
+        writeFile(game / L"new", payloadBytes(L"ET_A"));
+        ASSERT_TRUE(
+            ::MoveFileExW((game / L"new").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+        const StaleRename stale(L"ET.exe", 1);
+        EXPECT_NO_THROW(backup.restore());
+        EXPECT_TRUE(StaleRename::met());
+    }
+    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", patched}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Replacing one file: through a temporary file renamed over it, refused
 // the way Windows refuses it, never half written; and a rename or a put-back
-// reported failed after it was done, read back from what the target holds.
+// reported failed after it was done, read back from what the target holds,
+// also while its old name still answers looks.
 #include "error.h"
 #include "exit_code.h"
 #include "support.h"
@@ -105,7 +106,8 @@ TEST_F(WriteTest, RenameOverARunningProgramIsInUseNotRefused)
         TemporaryFile temporary(fullPath(target));
         temporary.write(payload.bytes());
         temporary.flush();
-        const Failure failure = failureAndKindOf([&] { temporary.replace([] { return false; }); });
+        const Failure failure =
+            failureAndKindOf([&] { temporary.replace([](const std::wstring&) { return false; }); });
         EXPECT_EQ(failure.text, texts::cannotCreateFile(fullPath(target),
                                                         systemErrorText(ERROR_SHARING_VIOLATION)));
         EXPECT_FALSE(failure.accessDenied);
@@ -206,6 +208,36 @@ TEST_F(InUseTest, RenameReportedFailedAfterItWasDone)
         }
         EXPECT_EQ(game.contents(), after);
         EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
+    }
+}
+
+// The put-back's rename carried out while its answer was lost, with the
+// moved file's handle and a look at its old name both still showing the old
+// name (StaleRename): A's client written back, or an unknown client renamed
+// back from its backup, is read from the names, so the failure is the
+// server's refusal alone, over the folder as it was.
+TEST_F(InUseTest, PutBackDoneWhileItsOldNameStillAnswersLooksIsReadFromTheNames)
+{
+    for (const std::vector<std::byte>& client : {payloadBytes(L"ET_A"), oldClient}) {
+        SCOPED_TRACE(client == oldClient ? "an unknown client, from its backup" : "A's client");
+        startWith(client, payloadBytes(L"ETDED_A"));
+        const Files before = game.contents();
+        takesClientToo = false;
+        seams::betweenRenames = takeBetweenRenames;
+        FakeBoxes boxes;
+        DWORD exitCode = 0;
+        {
+            const StaleRename stale(L"ET.exe", 2);
+            exitCode = installBFromTheCommandLine(boxes);
+            ASSERT_TRUE(StaleRename::met());
+        }
+        ::CloseHandle(std::exchange(takenServer, INVALID_HANDLE_VALUE));
+
+        EXPECT_EQ(exitCode, exit_code::kInUse);
+        const std::wstring serverInUse = texts::cannotCreateFile(
+            game / L"ETDED.exe", systemErrorText(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(boxes.errors, std::vector<std::wstring>{serverInUse});
+        EXPECT_EQ(game.contents(), before);
     }
 }
 

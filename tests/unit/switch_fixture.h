@@ -200,6 +200,72 @@ inline bool renameOnto(LPVOID info, const wchar_t* name)
            GameFolder + L"\\" + name;
 }
 
+// A share's redirector that carries out the rename onto the file `onto` of
+// the game folder numbered `at` (1 the switch's, 2 the put-back's) and loses
+// its answer, ERROR_NETNAME_DELETED after the reconnect: the renamed file's
+// handle keeps its old name (the client's record), and the old name still
+// answers attribute looks as from the client's cache, played by a folder
+// left under it, which GetFileAttributesW answers and no open of a file does.
+// met: whether that rename came; the folder goes with the seams.
+class StaleRename {
+public:
+    StaleRename(const wchar_t* onto, int at)
+    {
+        onto_ = onto;
+        at_ = at;
+        tried_ = 0;
+        renamed_ = INVALID_HANDLE_VALUE;
+        oldName_.clear();
+        seams::setFileInformation = rename;
+        seams::getFileInformationEx = name;
+    }
+    StaleRename(const StaleRename&) = delete;
+    StaleRename& operator=(const StaleRename&) = delete;
+    ~StaleRename()
+    {
+        seams::setFileInformation = ::SetFileInformationByHandle;
+        seams::getFileInformationEx = ::GetFileInformationByHandleEx;
+        if (!oldName_.empty())
+            ::RemoveDirectoryW(oldName_.c_str());
+    }
+    static bool met() { return !oldName_.empty(); }
+
+private:
+    static BOOL WINAPI rename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+    {
+        if (kind != FileRenameInfo || !renameOnto(info, onto_) || ++tried_ != at_)
+            return ::SetFileInformationByHandle(file, kind, info, size);
+        std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t));
+        auto* named = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+        if (!::GetFileInformationByHandleEx(file, FileNameInfo, named,
+                                            static_cast<DWORD>(buffer.size())) ||
+            !::SetFileInformationByHandle(file, kind, info, size))
+            return FALSE;
+        const std::wstring old(named->FileName, named->FileNameLength / sizeof(wchar_t));
+        oldName_ = GameFolder + old.substr(old.find_last_of(L'\\'));
+        renamed_ = file;
+        ::CreateDirectoryW(oldName_.c_str(), nullptr);
+        ::SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    static BOOL WINAPI name(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+    {
+        if (file != renamed_ || kind != FileNameInfo)
+            return ::GetFileInformationByHandleEx(file, kind, info, size);
+        const std::wstring old = oldName_.substr(2);  // from the volume's root, as Windows gives it
+        const DWORD bytes = static_cast<DWORD>(old.size() * sizeof(wchar_t));
+        auto* named = static_cast<FILE_NAME_INFO*>(info);
+        named->FileNameLength = bytes;
+        std::memcpy(named->FileName, old.data(), bytes);
+        return TRUE;
+    }
+    static inline const wchar_t* onto_ = nullptr;
+    static inline int at_ = 0;
+    static inline int tried_ = 0;
+    static inline HANDLE renamed_ = INVALID_HANDLE_VALUE;
+    static inline std::wstring oldName_;
+};
+
 // Another program takes the server, and the new client too when
 // takesClientToo, between the two renames (seams::betweenRenames); what it
 // met opening the server's new file is in newServerOpened, the pauses made

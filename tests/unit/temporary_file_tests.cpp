@@ -1,8 +1,9 @@
 // The temporary file a new file is written to before it takes its place:
 // the leftovers of a killed run are removed (under this process's id too),
 // never the new file; and a rename reported failed is told by the file's
-// own handle, counted as a change when the handle cannot tell, and, not
-// done, takes the new file away with its handle.
+// own handle, or, refused outright, taken not done, the new file going with
+// its handle; after any other failure it is read from the names, counted as
+// a change when they cannot tell, and nothing is deleted through the handle.
 #include "error.h"
 #include "exit_code.h"
 #include "support.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,9 +82,14 @@ TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
 // second handle that shares nothing (the target cannot be read): done, the
 // handle tells it by its name; when the handle cannot tell either, the
 // client counts as changed and the player hears of a mixed pair, with their
-// own client named. Not done, the new file goes with its handle, even while
-// the other one has it open, and the folder is as it was.
+// own client named. Not done and refused outright (the name taken), the new
+// file goes with its handle, even while the other one has it open, and the
+// folder is as it was. Not done after another failure, the new file is not
+// deleted through its handle, and, its bytes unreadable under its name
+// while the other one has it, it is left there; the player's client, read
+// back in place, lets its backup go.
 HANDLE keptOpen = INVALID_HANDLE_VALUE;
+DWORD clientRenameError = 0;
 bool clientRenameDone = true;
 BOOL WINAPI keepTheClientsFileOpen(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
                                    DWORD size)
@@ -93,7 +100,7 @@ BOOL WINAPI keepTheClientsFileOpen(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, 
                       DUPLICATE_SAME_ACCESS);
     if (clientRenameDone && !::SetFileInformationByHandle(file, kind, info, size))
         return FALSE;
-    ::SetLastError(clientRenameDone ? ERROR_UNEXP_NET_ERR : ERROR_WRITE_PROTECT);
+    ::SetLastError(clientRenameError);
     return FALSE;
 }
 BOOL WINAPI noFileName(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
@@ -111,22 +118,29 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
         const char* what;
         std::vector<std::byte> client;
         bool done;
+        DWORD error;
         bool handleTells;
         DWORD exitCode;
     };
     const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
     const Case cases[] = {
-        {"done, told by the handle", clientA, true, true, exit_code::kSuccess},
-        {"done, an unknown client, told by the handle", oldClient, true, true, exit_code::kSuccess},
-        {"done or not, untold", clientA, true, false, exit_code::kHalfSwitch},
-        {"done or not, an unknown client, untold", oldClient, true, false, exit_code::kHalfSwitch},
-        {"not done", oldClient, false, true, exit_code::kFailure},
+        {"done, told by the handle", clientA, true, ERROR_UNEXP_NET_ERR, true, exit_code::kSuccess},
+        {"done, an unknown client, told by the handle", oldClient, true, ERROR_UNEXP_NET_ERR, true,
+         exit_code::kSuccess},
+        {"done or not, untold", clientA, true, ERROR_UNEXP_NET_ERR, false, exit_code::kHalfSwitch},
+        {"done or not, an unknown client, untold", oldClient, true, ERROR_UNEXP_NET_ERR, false,
+         exit_code::kHalfSwitch},
+        {"not done, refused outright", oldClient, false, ERROR_ALREADY_EXISTS, true,
+         exit_code::kFailure},
+        {"not done, the outcome unknown", oldClient, false, ERROR_WRITE_PROTECT, true,
+         exit_code::kFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startWith(c.client, payloadBytes(L"ETDED_A"));
         const Files before = game.contents();
         clientRenameDone = c.done;
+        clientRenameError = c.error;
         prompts.messages.clear();
         seams::setFileInformation = keepTheClientsFileOpen;
         if (!c.handleTells)
@@ -143,11 +157,21 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
         Files after = {{L"ET.exe", payloadBytes(L"ET_B")}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
         if (unknown)
             after[L"ET.exe.bak"] = oldClient;
-        const std::wstring failure = texts::cannotCreateFile(
-            game / L"ET.exe", systemErrorText(c.done ? ERROR_UNEXP_NET_ERR : ERROR_WRITE_PROTECT));
+        const std::wstring failure =
+            texts::cannotCreateFile(game / L"ET.exe", systemErrorText(c.error));
         if (!c.done) {
             EXPECT_EQ(boxes.errors, std::vector<std::wstring>{failure});
-            EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
+            Files files = game.contents();
+            if (c.error == ERROR_WRITE_PROTECT) {
+                const auto left = std::find_if(files.begin(), files.end(), [](const auto& file) {
+                    return file.first.rfind(L"ET.exe.kestrune-", 0) == 0;
+                });
+                ASSERT_NE(left, files.end()) << "the new file left";
+                EXPECT_EQ(left->second, payloadBytes(L"ET_B"));
+                ASSERT_TRUE(::DeleteFileW((game / left->first).c_str()));
+                files.erase(left);
+            }
+            EXPECT_EQ(files, before) << "nothing written, nothing else beside";
         } else if (c.handleTells) {
             EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
             EXPECT_EQ(prompts.messages,
@@ -162,6 +186,56 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
             after[L"ETDED.exe"] = payloadBytes(L"ETDED_A");
             EXPECT_EQ(game.contents(), after);
         }
+    }
+}
+
+// A rename the share carried out while its answer was lost, with the
+// renamed file's handle and a look at its old name both still showing the
+// old name (StaleRename): opened and read, the target holds the new file,
+// so the switch stands, each of the player's replaced files kept and named.
+TEST_F(InUseTest, RenameDoneWhileItsOldNameStillAnswersLooksIsReadFromTheNames)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* onto;
+        std::vector<std::byte> client;
+        std::vector<std::byte> server;
+    };
+    const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
+    const std::vector<std::byte> serverA = payloadBytes(L"ETDED_A");
+    const Case cases[] = {
+        {"the client's rename, over A", L"ET.exe", clientA, serverA},
+        {"the client's rename, over unknown files", L"ET.exe", oldClient, oldServer},
+        {"the server's rename, over A", L"ETDED.exe", clientA, serverA},
+        {"the server's rename, over unknown files", L"ETDED.exe", oldClient, oldServer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWith(c.client, c.server);
+        prompts.messages.clear();
+        FakeBoxes boxes;
+        DWORD exitCode = 0;
+        {
+            const StaleRename stale(c.onto, 1);
+            exitCode = installBFromTheCommandLine(boxes);
+            ASSERT_TRUE(StaleRename::met());
+        }
+
+        EXPECT_EQ(exitCode, exit_code::kSuccess);
+        EXPECT_TRUE(boxes.errors.empty()) << narrow(boxes.errors.empty() ? L"" : boxes.errors[0]);
+        Files after = {{L"ET.exe", payloadBytes(L"ET_B")},
+                       {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+        std::vector<std::wstring> kept;
+        if (c.client == oldClient) {
+            after[L"ET.exe.bak"] = oldClient;
+            after[L"ETDED.exe.bak"] = oldServer;
+            kept = {L"ET.exe.bak", L"ETDED.exe.bak"};
+        }
+        EXPECT_EQ(game.contents(), after);
+        std::wstring message = texts::kInstalledB;
+        if (!kept.empty())
+            message += L"\r\r" + texts::keptFiles(kept);
+        EXPECT_EQ(prompts.messages, std::vector<std::wstring>{message});
     }
 }
 
