@@ -355,7 +355,10 @@ bool awaitFolder(const std::wstring& path, bool present)
     });
 }
 
-bool hasDrive(const std::wstring& root) { return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR; }
+bool hasDrive(const std::wstring& root)
+{
+    return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
+}
 
 }  // namespace
 
