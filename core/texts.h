@@ -97,6 +97,10 @@ inline constexpr wchar_t kSessionEndWaits[] = L"Changement de version du jeu en 
 // changed nothing yet, and it was cancelled.
 inline constexpr wchar_t kCancelledBySessionEnd[] =
     L"Changement annulé : la session Windows se ferme, rien n'a été écrit";
+// The same, when Windows asked the program to close while the session goes
+// on (an installer, Windows Update: the Restart Manager).
+inline constexpr wchar_t kCancelledByCloseApp[] =
+    L"Changement annulé : Windows a demandé la fermeture de kestrune, rien n'a été écrit";
 
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";

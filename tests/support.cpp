@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwctype>
 #include <stdexcept>
 
 namespace kestrune::test {
@@ -344,20 +345,32 @@ void startOnHost(const char* program, const std::wstring& arguments)
     ::CloseHandle(info.hProcess);
 }
 
-// Waits until path is a folder (present) or is none (not present): false
-// when it is not so within the bound for a step.
-bool awaitFolder(const std::wstring& path, bool present)
+// Whether the condition holds within the bound for a step: what a host
+// program does is only seen from here once done.
+bool holdsWithinAStep(const std::function<bool()>& condition)
 {
     const DWORD started = ::GetTickCount();
-    for (;;) {
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
-        if ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ==
-            present)
-            return true;
+    while (!condition()) {
         if (::GetTickCount() - started > bounds::kStepMs)
             return false;
         ::Sleep(10);
     }
+    return true;
+}
+
+// Waits until path is a folder (present) or is none (not present).
+bool awaitFolder(const std::wstring& path, bool present)
+{
+    return holdsWithinAStep([&] {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        return (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_DIRECTORY)) == present;
+    });
+}
+
+bool hasDrive(const std::wstring& root)
+{
+    return ::GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
 }
 
 }  // namespace
@@ -376,6 +389,26 @@ HostLink::~HostLink()
 {
     startOnHost("/bin/rm", L"\"" + hostPathOf(link_) + L"\"");
     awaitFolder(link_, false);
+}
+
+WineDrive::WineDrive(wchar_t letter, const std::wstring& folder) : root_{letter, L':', L'\\'}
+{
+    if (hasDrive(root_))
+        throw std::runtime_error("this prefix has a " + narrow(root_) + " drive already");
+    // Wine gives C:'s host path through its link, ".../dosdevices/c:/".
+    const std::wstring drives = hostPathOf(L"C:\\");
+    link_ = drives.substr(0, drives.rfind(L"/c:") + 1) + wchar_t(std::towlower(letter)) + L":";
+    startOnHost("/bin/ln", L"-sfn \"" + hostPathOf(folder) + L"\" \"" + link_ + L"\"");
+    if (!holdsWithinAStep([&] { return hasDrive(root_); })) {
+        startOnHost("/bin/rm", L"-f \"" + link_ + L"\"");
+        throw std::runtime_error("ln -s did not make the drive " + narrow(root_));
+    }
+}
+
+WineDrive::~WineDrive()
+{
+    startOnHost("/bin/rm", L"-f \"" + link_ + L"\"");
+    holdsWithinAStep([&] { return !hasDrive(root_); });
 }
 
 FileHolder::FileHolder(const std::wstring& path, bool reading)

@@ -169,6 +169,27 @@ private:
     std::wstring link_;
 };
 
+// A drive letter of the prefix made on a folder, as Wine's drives are: a
+// link named after the letter in the prefix's dosdevices folder, beside c:.
+// Made on the folder of another drive's root, it is a second letter for that
+// drive: where that drive's letter comes first in the alphabet, Wine names
+// the files reached through the new one by it in their final path, as
+// Windows names those reached through a subst letter by the real volume's.
+// Throws when the letter is taken or cannot be made; removed at the end.
+class WineDrive {
+public:
+    WineDrive(wchar_t letter, const std::wstring& folder);
+    WineDrive(const WineDrive&) = delete;
+    WineDrive& operator=(const WineDrive&) = delete;
+    ~WineDrive();
+    // "S:\", for the letter S.
+    const std::wstring& root() const { return root_; }
+
+private:
+    std::wstring root_;
+    std::wstring link_;  // on the host
+};
+
 // The folder of the running test executable (helpers are built beside it).
 std::wstring moduleDir();
 

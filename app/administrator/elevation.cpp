@@ -1,32 +1,19 @@
 #include "administrator/elevation.h"
 
+#include "administrator/offer_parameters.h"
 #include "error.h"
 #include "messages/message_wait.h"
 #include "process/module_file_name.h"
 #include "process/system_library.h"
 #include "unique.h"
 
-#include <shellapi.h>
-
 namespace kestrune {
 
-namespace {
-
-std::wstring currentFolder()
-{
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0)
-            return {};
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.resize(length);
-    }
+namespace seams {
+ShellExecuteExFunction shellExecuteEx = nullptr;
 }
+
+namespace {
 
 // Keeps a window disabled for as long as it lives.
 class DisabledWindow {
@@ -68,13 +55,20 @@ std::optional<DWORD> runElevatedCopy(const std::wstring& parameters, HWND disabl
 {
     // SHELL32 is loaded only when the offer is taken: imported, it would slow
     // every start.
-    const unique_hmodule shell32 = loadSystemLibrary(L"shell32.dll");
-    const auto shellExecuteEx =
-        systemFunction<decltype(&::ShellExecuteExW)>(shell32.get(), "ShellExecuteExW");
+    unique_hmodule shell32;
+    auto shellExecuteEx = seams::shellExecuteEx;
+    if (!shellExecuteEx) {
+        shell32 = loadSystemLibrary(L"shell32.dll");
+        shellExecuteEx =
+            systemFunction<decltype(&::ShellExecuteExW)>(shell32.get(), "ShellExecuteExW");
+    }
 
-    const std::wstring program = moduleFileName();
-    // An elevated process starts in System32, not where we were started.
-    const std::wstring folder = currentFolder();
+    // Started from a mapped drive, a subst letter, or in a folder on one (a
+    // shortcut's "Start in", a prompt at Z:\), the copy would find neither
+    // its program nor its current folder. It needs no current folder of
+    // ours: every name it is given is a full one.
+    const std::wstring program = pathForEveryToken(moduleFileName());
+    const std::wstring folder = systemFolder();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -82,7 +76,7 @@ std::optional<DWORD> runElevatedCopy(const std::wstring& parameters, HWND disabl
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
-    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!shellExecuteEx(&info)) {
         const DWORD error = ::GetLastError();

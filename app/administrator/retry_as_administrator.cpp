@@ -29,9 +29,11 @@ Installation installOfferingAdministrator(bool isVersionA, const std::wstring& f
         if (!boxes.askRetryAsAdministrator(denied.message()))
             return {false, exit_code::kRightsNeeded};
         // The copy gets the folder itself: as administrator it may run as
-        // another Windows user, whose registry does not hold the player's.
-        const std::optional<DWORD> code =
-            seams::runElevatedCopy(offerParameters(isVersionA, folder), window);
+        // another Windows user, whose registry does not hold the player's;
+        // and by its final path, on a volume's own letter: a subst letter the
+        // player reached it by is not the copy's.
+        const std::optional<DWORD> code = seams::runElevatedCopy(
+            offerParameters(isVersionA, pathForEveryToken(folder)), window);
         if (!code)  // the player said no to Windows: nothing more to say
             return {false, exit_code::kRightsNeeded};
         return {*code == 0, *code};

@@ -25,10 +25,10 @@ struct Installation {
 // not a file in use, not a read-only one), in a process that is not
 // elevated already and may offer (mayOffer: not itself started by the
 // offer), in a folder on this machine, becomes a question; on Yes an
-// elevated copy installs into the same folder while `window` waits
-// disabled. Other failures throw, and so does the refusal when no offer may
-// be made. The installation has let go of the folder's lock before the
-// question is asked.
+// elevated copy installs into the same folder, given by its final path
+// (pathForEveryToken), while `window` waits disabled. Other failures throw,
+// and so does the refusal when no offer may be made. The installation has
+// let go of the folder's lock before the question is asked.
 Installation installOfferingAdministrator(bool isVersionA, const std::wstring& folder,
                                           Prompts& prompts, Boxes& boxes, HWND window,
                                           bool mayOffer);

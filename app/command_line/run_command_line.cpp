@@ -8,6 +8,7 @@
 #include "folder/first_start.h"
 #include "folder/game_folder.h"
 #include "prompts.h"
+#include "session/session_end.h"
 #include "texts.h"
 #include "window/application.h"
 #include "window/open_dialog.h"
@@ -106,7 +107,7 @@ DWORD runCommandLine(const CommandLine& command, Boxes& boxes, Prompts& prompts)
         // so not installed. A box would only hold the logoff; a script reads
         // why.
         if (command.silent)
-            boxes.showError(texts::kCancelledBySessionEnd);
+            boxes.showError(cancelledBySessionEndText());
         return exit_code::kFailure;
     } catch (const std::exception& failure) {
         boxes.showFailure(failure);

@@ -4,17 +4,19 @@
 
 namespace kestrune {
 
-std::wstring systemLibraryPath(const wchar_t* name)
+std::wstring systemFolder()
 {
     std::vector<wchar_t> folder(MAX_PATH);
     for (;;) {
         const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
         throwLastErrorIf(length == 0);
         if (length < folder.size())
-            return std::wstring(folder.data(), length) + L"\\" + name;
+            return std::wstring(folder.data(), length);
         folder.resize(length);  // the size it needs, terminator included
     }
 }
+
+std::wstring systemLibraryPath(const wchar_t* name) { return systemFolder() + L"\\" + name; }
 
 namespace {
 

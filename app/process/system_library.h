@@ -19,6 +19,10 @@ namespace kestrune {
 // the DLLs the program loads itself are still taken by their full name.
 void loadDllsFromSystem32Only();
 
+// System32 itself, as Windows names it ("C:\Windows\system32"): a folder
+// every user and every token of the machine has.
+std::wstring systemFolder();
+
 // The full name of a DLL in System32. Loaded by it, the DLL can come from
 // nowhere else: where Windows 7 lacks SetDefaultDllDirectories (before
 // KB2533623), a bare name is looked up beside the program first, and a

@@ -20,6 +20,8 @@ namespace {
 SRWLOCK stateLock = SRWLOCK_INIT;
 SwitchWaits* runningWaits = nullptr;
 HANDLE runningEnd = nullptr;
+// The last cancel's WM_ENDSESSION came from the Restart Manager.
+bool closeAppCancelled = false;
 
 constexpr wchar_t kListenerClass[] = L"kestrune session end";
 
@@ -32,7 +34,7 @@ LRESULT CALLBACK listenerProcedure(HWND window, UINT message, WPARAM wParam, LPA
         case WM_QUERYENDSESSION:
             return sessionMayEnd();
         case WM_ENDSESSION:
-            onSessionEnding(wParam != FALSE);
+            onSessionEnding(wParam != FALSE, lParam);
             return 0;
         case WM_CLOSE:
             // Not a window anybody sees: a close from outside (taskkill
@@ -138,7 +140,7 @@ bool sessionMayEnd()
     return !runningWaits || switchEnded() || runningWaits->holdFirstChange();
 }
 
-void onSessionEnding(bool ending)
+void onSessionEnding(bool ending, LPARAM reason)
 {
     // The lock is held while waiting, which keeps the switch's end from
     // clearing what is waited on; the end signals before it takes the lock.
@@ -153,8 +155,16 @@ void onSessionEnding(bool ending)
         runningWaits->goOn();  // another program held the session
         return;
     }
+    // Known before the cancel, which the switch's thread then reports.
+    closeAppCancelled = (reason & ENDSESSION_CLOSEAPP) != 0;
     runningWaits->cancel();
     ::WaitForSingleObject(runningEnd, INFINITE);
+}
+
+const wchar_t* cancelledBySessionEndText()
+{
+    const srw_shared_hold hold(stateLock);
+    return closeAppCancelled ? texts::kCancelledByCloseApp : texts::kCancelledBySessionEnd;
 }
 
 SessionEndListener::SessionEndListener(SwitchWaits& waits)

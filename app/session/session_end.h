@@ -61,8 +61,16 @@ bool sessionMayEnd();
 
 // WM_ENDSESSION: the session ends, and the switch, if one runs, is cancelled
 // if it still can be, this returning once it has ended, whatever it was
-// doing; or the session goes on, and so does the switch.
-void onSessionEnding(bool ending);
+// doing; or the session goes on, and so does the switch. reason: the
+// message's lParam. With ENDSESSION_CLOSEAPP, the Restart Manager (an
+// installer, Windows Update) closes the program while the session goes on:
+// answered the same, told apart only in why a cancel happened.
+void onSessionEnding(bool ending, LPARAM reason);
+
+// Why the session's end cancelled the switch, as a silent run tells it:
+// the session closes, or Windows asked the program to close (the last
+// WM_ENDSESSION(TRUE) during a switch had ENDSESSION_CLOSEAPP).
+const wchar_t* cancelledBySessionEndText();
 
 // A silent run has no window of its own: while its switch runs on this
 // thread, a hidden top-level window on a thread of its own hears the

@@ -226,7 +226,7 @@ LRESULT TForm1::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         // Once the switch may have changed a file, Windows is asked to wait.
         return sessionMayEnd();
     case WM_ENDSESSION:
-        onEndSession(wParam);
+        onEndSession(wParam, lParam);
         return 0;
     case WM_COMMAND:
         onCommand(wParam, lParam);
@@ -281,11 +281,11 @@ bool TForm1::onClose()
 // while it has changed nothing, and the window closes then without a word;
 // this returns once it has ended, since Windows may end the process as soon
 // as this returns. The session goes on: so does the switch.
-void TForm1::onEndSession(WPARAM ending)
+void TForm1::onEndSession(WPARAM ending, LPARAM reason)
 {
     if (ending && switchWaits_)
         closeAsked_ = true;
-    onSessionEnding(ending != FALSE);
+    onSessionEnding(ending != FALSE, reason);
 }
 
 void TForm1::onCommand(WPARAM wParam, LPARAM lParam)

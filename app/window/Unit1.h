@@ -73,7 +73,7 @@ private:
     // whether they handled it (true) or left it to DefWindowProcW (false).
     void onNcCreate(HWND window);
     bool onClose();
-    void onEndSession(WPARAM ending);
+    void onEndSession(WPARAM ending, LPARAM reason);
     // A click, or Enter on the button that has the focus.
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onClick(HWND control);

@@ -124,7 +124,7 @@ void TApplication::onEndSession(WPARAM ending, LPARAM lParam)
     if (mainWindow_ && ::IsWindow(mainWindow_))
         ::SendMessageW(mainWindow_, WM_ENDSESSION, ending, lParam);
     else
-        onSessionEnding(ending != FALSE);
+        onSessionEnding(ending != FALSE, lParam);
 }
 
 // A click on the taskbar button activates us: hand over to the main window,

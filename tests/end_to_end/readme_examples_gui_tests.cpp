@@ -1,7 +1,6 @@
 // The batch examples of the command line's document (docs/command-line.md),
 // run by Wine's cmd exactly as it shows them: kestrune.exe beside the batch
 // file, D: a drive of the test's own.
-#include "administrator/offer_parameters.h"
 #include "command_line/command_line.h"
 #include "end_to_end/gui_fixture.h"
 #include "texts.h"
@@ -45,59 +44,6 @@ std::vector<std::string> batchExamples()
     return examples;
 }
 
-// Runs a Linux command on the prefix's machine (Wine starts it), bounded.
-// Wine reports no useful exit code for it: callers check its effect.
-void runUnix(const std::wstring& script, const std::wstring& argument)
-{
-    std::wstring commandLine = L"/bin/sh -c " + quoteArgument(script) + L" sh " +
-                               quoteArgument(argument);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("cannot start /bin/sh");
-    const unique_handle process(info.hProcess);
-    ::CloseHandle(info.hThread);
-    ::WaitForSingleObject(process.get(), bounds::kStepMs);
-}
-
-// The folder's Linux path, as Wine maps it.
-std::wstring unixPath(const std::wstring& folder)
-{
-    using Function = char*(CDECL*)(const wchar_t*);
-    const auto convert = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* path = convert ? convert(folder.c_str()) : nullptr;
-    if (!path)
-        throw std::runtime_error("not under Wine: no Linux path for " + narrow(folder));
-    const std::string text = path;
-    ::HeapFree(::GetProcessHeap(), 0, path);
-    return std::wstring(text.begin(), text.end());
-}
-
-// D: made a drive of the prefix for the test, on a scratch folder: a drive
-// of Wine is a link in the prefix's dosdevices folder.
-class DriveD {
-public:
-    explicit DriveD(const std::wstring& folder)
-    {
-        if (::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR)
-            throw std::runtime_error("this prefix has a D: drive already");
-        runUnix(L"ln -sfn \"$1\" \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", unixPath(folder));
-        if (!eventually([] { return ::GetDriveTypeW(L"D:\\") != DRIVE_NO_ROOT_DIR; })) {
-            remove();
-            throw std::runtime_error("the D: drive could not be made");
-        }
-    }
-    DriveD(const DriveD&) = delete;
-    DriveD& operator=(const DriveD&) = delete;
-    ~DriveD() { remove(); }
-
-private:
-    static void remove() { runUnix(L"rm -f \"${WINEPREFIX:-$HOME/.wine}/dosdevices/d:\"", L""); }
-};
-
 // "cmd /c exemple.bat" in the folder: the batch file's exit code.
 DWORD runBatch(const std::wstring& folder)
 {
@@ -138,7 +84,7 @@ TEST_F(GuiTest, ReadmeBatchExampleKeepsVersionAInstalled)
                                      reinterpret_cast<const std::byte*>(examples[0].data()) +
                                          examples[0].size()));
     const ScratchDir drive(L"kestrune-d");
-    const DriveD mapped(drive.path());
+    const WineDrive mapped(L'D', drive.path());
     const std::wstring folder = L"D:\\Jeux\\ET";
     ASSERT_TRUE(::CreateDirectoryW(L"D:\\Jeux", nullptr));
     const std::string log = narrow(std::wstring(texts::kInstalledA) + L"\r\n");

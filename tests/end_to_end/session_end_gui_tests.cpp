@@ -8,12 +8,22 @@
 // question, such a run is ended at once. The window, a run with boxes (as
 // the elevated copy runs) and a silent run alike, at every moment of the
 // switch: its answer, then the folder with the old pair or the new one,
-// never mixed, and nothing beside it.
+// never mixed, and nothing beside it. And the same messages from the Restart
+// Manager, which closes the program while the session goes on: what each
+// run says once cancelled, and that it ends by itself.
 #include "end_to_end/gui_fixture.h"
+#include "end_to_end/scripted_run.h"
+#include "files/path.h"
 #include "folder/game_folder.h"
 #include "programs/session_end_probe.h"
+#include "strings.h"
 #include "switch/folder_lock.h"
+#include "texts.h"
 
+#include <tlhelp32.h>
+
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -55,14 +65,17 @@ std::vector<HWND> windowsOf(DWORD processId)
 
 // Sends message to each top-level window of the process, one after the
 // other, and waits up to timeoutMs for each answer, as Windows does at the
-// session's end. A window gone meanwhile (closed by the answer to the one
-// before) is not counted.
-Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam, DWORD timeoutMs)
+// session's end (reason: 0 for a shutdown or a restart, ENDSESSION_LOGOFF,
+// or the Restart Manager's ENDSESSION_CLOSEAPP). A window gone meanwhile
+// (closed by the answer to the one before) is not counted.
+Answers sendToEveryWindow(DWORD processId, UINT message, WPARAM wParam, LPARAM reason,
+                          DWORD timeoutMs)
 {
     Answers answers;
     for (const HWND window : windowsOf(processId)) {
         DWORD_PTR result = 0;
-        if (::SendMessageTimeoutW(window, message, wParam, 0, SMTO_NORMAL, timeoutMs, &result))
+        if (::SendMessageTimeoutW(window, message, wParam, reason, SMTO_NORMAL, timeoutMs,
+                                  &result))
             ++(result ? answers.mayEnd : answers.mayNotEnd);
         else if (::GetLastError() == ERROR_TIMEOUT)
             ++answers.unanswered;
@@ -209,8 +222,8 @@ TEST_P(SessionEndTest, AnsweredAsWindowsWantsAndThePairStaysWhole)
         SYNCHRONIZE, FALSE, reasonGivenEventName(program->processId()).c_str()));
     const bool reasonBefore = isSet(reason.get());
     const bool visible = hasVisibleWindow(program->processId());
-    const Answers asked =
-        sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0, bounds::kAnsweredWhileWaitingMs);
+    const Answers asked = sendToEveryWindow(program->processId(), WM_QUERYENDSESSION, 0, 0,
+                                            bounds::kAnsweredWhileWaitingMs);
     EXPECT_TRUE(reasonBefore) << "no reason to wait given before the question";
     EXPECT_EQ(asked.unanswered, 0);
     if (at.mayEnd) {
@@ -230,7 +243,7 @@ TEST_P(SessionEndTest, AnsweredAsWindowsWantsAndThePairStaysWhole)
     ::SetEvent(released.get());
     const DWORD told = ::GetTickCount();
     const Answers answered =
-        sendToEveryWindow(program->processId(), WM_ENDSESSION, ending, bounds::kStepMs);
+        sendToEveryWindow(program->processId(), WM_ENDSESSION, ending, 0, bounds::kStepMs);
     const DWORD tookMs = ::GetTickCount() - told;
     EXPECT_EQ(answered.unanswered, 0);
     clientHeld.reset();
@@ -255,6 +268,108 @@ INSTANTIATE_TEST_SUITE_P(EveryRunAtEveryMoment, SessionEndTest,
                          ::testing::Combine(::testing::ValuesIn(kLaunches),
                                             ::testing::ValuesIn(kMoments), ::testing::Bool()),
                          caseName);
+
+// The one process of this image running now, found by its file name.
+DWORD processIdOf(const wchar_t* fileName)
+{
+    const unique_hfile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (sameNameIgnoringCase(entry.szExeFile, fileName))
+            return entry.th32ProcessID;
+    }
+    return 0;
+}
+
+// A switch held at its first pause on ET.exe, which this holds until the
+// session's end has been told.
+class HeldAtFirstPause {
+public:
+    explicit HeldAtFirstPause(const std::wstring& client) : client_(std::in_place, client) {}
+
+    // Once the switch is there, asks every window of the run (its process
+    // id, found then) whether the session may end, for this reason, and
+    // tells them it ends: nothing changed yet, the answer is yes.
+    void endSession(const std::function<DWORD()>& run, LPARAM reason)
+    {
+        ASSERT_TRUE(held_ && released_);
+        ASSERT_EQ(::WaitForSingleObject(held_.get(), bounds::kStepMs), WAIT_OBJECT_0)
+            << "the switch never came to the moment";
+        const DWORD processId = run();
+        const Answers asked = sendToEveryWindow(processId, WM_QUERYENDSESSION, 0, reason,
+                                                bounds::kAnsweredWhileWaitingMs);
+        EXPECT_GT(asked.mayEnd, 0);
+        EXPECT_EQ(asked.mayNotEnd + asked.unanswered, 0);
+        ::SetEvent(released_.get());
+        EXPECT_EQ(
+            sendToEveryWindow(processId, WM_ENDSESSION, TRUE, reason, bounds::kStepMs).unanswered,
+            0);
+        client_.reset();
+    }
+
+private:
+    std::optional<FileHolder> client_;
+    const unique_handle held_{::CreateEventW(nullptr, TRUE, FALSE, kFirstPause.held)};
+    const unique_handle released_{::CreateEventW(nullptr, TRUE, FALSE, kFirstPause.released)};
+};
+
+// What a run from a script says once the session's end cancelled its
+// switch, waiting for ET.exe before its first change: code 1; silent, why
+// on its standard error, else nothing and no box. A logoff, a restart or a
+// shutdown closes the session; the Restart Manager (an installer, Windows
+// Update) sends the same messages with ENDSESSION_CLOSEAPP to close the
+// program while the session goes on, and the run says that instead.
+TEST_F(GuiTest, CancelByTheSessionsEndSaysWhoAskedIt)
+{
+    struct Case {
+        const char* what;
+        bool silent;
+        LPARAM reason;
+        std::string errors;
+    };
+    const std::string sessionCloses = narrow(withFullStop(texts::kCancelledBySessionEnd)) + "\r\n";
+    const std::string closeAsked = narrow(withFullStop(texts::kCancelledByCloseApp)) + "\r\n";
+    const Case cases[] = {
+        {"silent, shutdown or restart", true, 0, sessionCloses},
+        {"silent, logoff", true, LPARAM(ENDSESSION_LOGOFF), sessionCloses},
+        {"silent, an installer's close", true, ENDSESSION_CLOSEAPP, closeAsked},
+        {"silent, an installer's forced close", true, ENDSESSION_CLOSEAPP | ENDSESSION_CRITICAL,
+         closeAsked},
+        {"with boxes, an installer's close", false, ENDSESSION_CLOSEAPP, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldAtFirstPause pause(game / L"ET.exe");
+        const Script script{L"/B" + std::wstring(c.silent ? L" /S" : L"") + L" \"" + game.path() +
+                            L"\""};
+        std::future<ScriptedRun> run = std::async(std::launch::async, [&] {
+            return runAsScript(moduleDir() + L"\\session_end_probe.exe", script);
+        });
+        pause.endSession([] { return processIdOf(L"session_end_probe.exe"); }, c.reason);
+        const ScriptedRun ended = run.get();
+        EXPECT_EQ(ended.exitCode, 1u);
+        EXPECT_EQ(ended.errors, c.errors);
+        EXPECT_FALSE(ended.showedWindow);
+        expectGameUntouched();
+    }
+}
+
+// The window, closed by an installer while its switch waits before the
+// first change: the session goes on and nobody ends the program, which
+// closes by itself without a word, the folder untouched.
+TEST_F(GuiTest, WindowClosedByAnInstallerDuringASwitchClosesWithoutAWord)
+{
+    storeGameFolder(game.path());
+    HeldAtFirstPause pause(game / L"ET.exe");
+    RunningProgram program(moduleDir() + L"\\session_end_probe.exe");
+    program.click(L"Version B");
+    pause.endSession([&] { return program.processId(); }, ENDSESSION_CLOSEAPP);
+    // A box would keep it from ending.
+    EXPECT_EQ(program.exitCode(), 0u);
+    expectGameUntouched();
+}
 
 }  // namespace
 }  // namespace kestrune::test
