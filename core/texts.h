@@ -43,7 +43,8 @@ inline constexpr wchar_t kCommandLineUsage[] =
     L"kestrune.exe /A ou /B : installe cette version dans le dossier configuré.\r\n"
     L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce dossier.\r\n"
     L"kestrune.exe /V : indique la version installée.\r\n"
-    L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
+    L"Avec /S : ni fenêtre ni message ; la réussite sur la sortie standard, un échec sur "
+    L"la sortie d'erreur.\r\n"
     L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de commande incorrecte, "
     L"3 pas configuré, 4 droits d'administrateur nécessaires, 5 fichier utilisé, "
     L"6 changement inachevé.";
