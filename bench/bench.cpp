@@ -8,7 +8,7 @@
 //
 //   kestrune_bench --app KESTRUNE.EXE --reference MINIMAL_WINDOW.EXE
 //                  [--reference-loaded MINIMAL_WINDOW_LOADED.EXE]
-//                  [--switch-runs N] [--runs N]
+//                  [--switch-runs N] [--runs N] [--start-up-seconds N]
 //                  [--release-size BYTES --payload-size BYTES]
 //   kestrune_bench --memory-child FOLDER     (one process of figure b.)
 //   kestrune_bench --check-display PROGRAM   (exit 0 when its window shows)
@@ -30,13 +30,16 @@ namespace {
 // Enough pairs for a.'s interval to be well under 0.04 wide on a quiet
 // machine, the whole benchmark within about 5 minutes.
 constexpr int kDefaultSwitchRuns = 601;
+// c. goes on until its interval is narrow enough, this long at most: what is
+// left of the 5 minutes after the rest.
+constexpr double kDefaultStartUpSeconds = 180;
 }
 
 int wmain(int argc, wchar_t** argv)
 {
     using namespace bench;
     Programs programs;
-    Runs runs{kDefaultSwitchRuns, 31};
+    Runs runs{kDefaultSwitchRuns, 31, kDefaultStartUpSeconds};
     std::optional<double> releaseSize, payloadSize;
     for (int i = 1; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -64,6 +67,8 @@ int wmain(int argc, wchar_t** argv)
             runs.switches = std::max(15, _wtoi(value));
         else if (option == L"--runs")
             runs.others = std::max(15, _wtoi(value));
+        else if (option == L"--start-up-seconds")
+            runs.startUpSeconds = std::max(0, _wtoi(value));
         else if (option == L"--release-size")
             releaseSize = _wtof(value);
         else if (option == L"--payload-size")
@@ -73,7 +78,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (programs.app.empty() || programs.reference.empty())
         die(L"usage: kestrune_bench --app EXE --reference EXE [--reference-loaded EXE] "
-            L"[--switch-runs N] [--runs N] [--release-size BYTES --payload-size BYTES]");
+            L"[--switch-runs N] [--runs N] [--start-up-seconds N] "
+            L"[--release-size BYTES --payload-size BYTES]");
     try {
         return bench::measureAndPrint(programs, runs, releaseSize, payloadSize);
     } catch (const kestrune::Error& error) {

@@ -108,11 +108,12 @@ std::vector<std::byte> readFile(const std::wstring& path)
     return bytes;
 }
 
-std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp)
+std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp,
+                              const Enough& enough)
 {
     std::vector<Times> times(sides.size());
     const int count = static_cast<int>(sides.size());
-    for (int round = -warmUp; round < runs; ++round) {
+    for (int round = -warmUp; round < runs || (enough && !enough(times)); ++round) {
         const int first = (round + warmUp) % count;
         for (int k = 0; k < count; ++k) {
             const int side = (first + k) % count;

@@ -71,9 +71,13 @@ std::vector<std::byte> readFile(const std::wstring& path);
 // Runs each side once per round, the first side of a round moving on by one
 // each time, so that no side always follows the same other one (disk and
 // cache state, the Wine server's work). The first rounds only warm up. A
-// side that gives no time has none in that round.
+// side that gives no time has none in that round. After the runs measured
+// rounds, more follow one by one until enough, given the times so far, says
+// there are enough; with no enough, runs is all.
 using Side = std::function<std::optional<double>()>;
-std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp);
+using Enough = std::function<bool(const std::vector<Times>&)>;
+std::vector<Times> interleave(const std::vector<Side>& sides, int runs, int warmUp,
+                              const Enough& enough = {});
 
 std::wstring ownPath();
 // CreateProcessW on commandLine. Now and then Wine refuses one start

@@ -77,7 +77,8 @@ StartResult timeStartUp(const std::wstring& program)
     return result;
 }
 
-std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& programs, int runs)
+std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& programs,
+                                         const StartUpRounds& rounds)
 {
     std::vector<StartFigures> figures(programs.size());
     std::vector<std::function<std::optional<double>()>> sides;
@@ -93,8 +94,14 @@ std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& progra
             figures[p].windowClass = result.windowClass;
             return result.seconds;
         });
+    const double started = now();
+    const Enough enough = [&](const std::vector<Times>& times) {
+        const Ratio ratio = pairedRatio(times[0], times[1]);
+        return (ratio.pairs && ratio.high - ratio.low <= rounds.width) ||
+               now() - started > rounds.seconds;
+    };
     constexpr int kWarmUp = 2;
-    std::vector<Times> times = interleave(sides, runs, kWarmUp);
+    std::vector<Times> times = interleave(sides, rounds.least, kWarmUp, enough);
     for (size_t p = 0; p < programs.size(); ++p)
         figures[p].seconds = std::move(times[p]);
     return figures;

@@ -27,9 +27,19 @@ struct StartFigures {
     std::wstring failure;  // why a run had no window, when one had none
 };
 
+// How many rounds start-up takes: at least least, then more until the 95 %
+// interval of the first program's ratio to the second's is at most width
+// wide, or seconds have passed since the first round.
+struct StartUpRounds {
+    int least;
+    double width;
+    double seconds;
+};
+
 // Start-up of each program, interleaved. A program that showed no window
 // will not show one next time either: it is given up after its first
 // measured failure rather than waited for again and again.
-std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& programs, int runs);
+std::vector<StartFigures> measureStartUp(const std::vector<std::wstring>& programs,
+                                         const StartUpRounds& rounds);
 
 }  // namespace bench

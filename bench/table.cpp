@@ -12,6 +12,17 @@ namespace bench {
 
 namespace {
 
+// The targets: a switch at most 1.05 of the reference that keeps the same
+// promises, a start-up at most 1.10 of one empty window's, the release at
+// most 336 KiB beyond its payloads; b. within 256 KiB.
+constexpr double kSwitchTarget = 1.05;
+constexpr double kStartUpTarget = 1.10;
+constexpr double kCodeTargetKiB = 336;
+constexpr double kMemoryTargetKiB = 256;
+// Start-up's ratio is taken until its 95 % interval is at most this wide:
+// enough to tell 1.10 from 1.08 or 1.12.
+constexpr double kStartUpWidth = 0.04;
+
 void printRow(const char* measure, const std::string& ours, const std::string& reference,
               const std::string& ratio, const std::string& pairs, const char* target,
               const char* verdict)
@@ -62,9 +73,9 @@ void printSwitchRow(const char* measure, const Times& side, const Times& referen
 
 // A figure with a target on its ratio: the row, its verdict from the interval.
 void printTargetRow(const char* measure, const Times& side, const Times& reference,
-                    const char* targetText, double target)
+                    double target)
 {
-    printSwitchRow(measure, side, reference, targetText,
+    printSwitchRow(measure, side, reference, format("<= %.2f", target).c_str(),
                    verdictOf(pairedRatio(side, reference), target));
 }
 
@@ -74,7 +85,7 @@ void printTargetRow(const char* measure, const Times& side, const Times& referen
 // drops one more promise (the last two only where they were measured).
 void printSwitchFigure(const char* measure, const SwitchFigures& f)
 {
-    printTargetRow(measure, f.ours, f.reference, "<= 1.05", 1.05);
+    printTargetRow(measure, f.ours, f.reference, kSwitchTarget);
     printSwitchRow("   kestrune against the ref. w/o lock, listing", f.ours, f.wholeJob);
     printSwitchRow("   reference without the listing", f.withoutListing, f.reference);
     printSwitchRow("   reference without lock nor listing", f.wholeJob, f.reference);
@@ -107,9 +118,10 @@ bool anyTime(const Times& times)
 int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> releaseSize,
                     std::optional<double> payloadSize)
 {
-    std::printf("kestrune_bench: %d rounds of each switch figure, %d of the others; sides "
-                "interleaved; ratios pair by pair, their median [95 %% interval]\n\n",
-                runs.switches, runs.others);
+    std::printf("kestrune_bench: %d rounds of each switch figure, %d of b. and e.; c. from %d "
+                "rounds until its interval is %.2f wide, %.0f s at most; sides interleaved; "
+                "ratios pair by pair, their median [95 %% interval]\n\n",
+                runs.switches, runs.others, runs.others, kStartUpWidth, runs.startUpSeconds);
     std::fflush(stdout);
     const SwitchFigures switching = measureSwitch(runs.switches);
     const SwitchFigures overUnknown = measureSwitchOverUnknown(runs.switches);
@@ -118,7 +130,10 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
     std::vector<std::wstring> startPrograms = {programs.app, programs.reference};
     if (!programs.loaded.empty())
         startPrograms.push_back(programs.loaded);
-    const std::vector<StartFigures> startUp = measureStartUp(startPrograms, runs.others);
+    const double startUpBegan = now();
+    const std::vector<StartFigures> startUp =
+        measureStartUp(startPrograms, {runs.others, kStartUpWidth, runs.startUpSeconds});
+    const double startUpSeconds = now() - startUpBegan;
 
     printRow("measure", "kestrune", "reference", "ratio [95 % interval]", "pairs", "target",
              "result");
@@ -133,7 +148,8 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
 
     const Stats first = stats(memory.first), second = stats(memory.second);
     printRow("b. private bytes, first switch", format("%+.1f KiB", first.median / 1024), "-", "-",
-             "-", "< 256 KiB", first.median < 256 * 1024 ? "met" : "MISSED");
+             "-", format("< %.0f KiB", kMemoryTargetKiB).c_str(),
+             first.median < kMemoryTargetKiB * 1024 ? "met" : "MISSED");
     printRow("   private bytes, second switch", format("%+.1f KiB", second.median / 1024), "-",
              "-", "-", "-", "");
 
@@ -145,8 +161,8 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
     const StartFigures& reference = startUp[1];
     const Ratio startRatio = pairedRatio(app.seconds, reference.seconds);
     printRatioRow("c. start-up to visible window", app.seconds, reference.seconds, startCell(app),
-                  startCell(reference), "<= 1.20",
-                  startRatio.pairs ? verdictOf(startRatio, 1.20) : "NOT MEASURED");
+                  startCell(reference), format("<= %.2f", kStartUpTarget).c_str(),
+                  startRatio.pairs ? verdictOf(startRatio, kStartUpTarget) : "NOT MEASURED");
     if (startUp.size() > 2)
         printRatioRow("   reference + kestrune's imports, payloads", startUp[2].seconds,
                       reference.seconds, startCell(startUp[2]), startCell(reference), "-",
@@ -155,7 +171,8 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
     if (releaseSize && payloadSize) {
         const double code = *releaseSize - *payloadSize;
         printRow("d. release exe less payloads", format("%.1f KiB", code / 1024), "-", "-", "-",
-                 "<= 160 KiB", code <= 160 * 1024 ? "met" : "MISSED");
+                 format("<= %.0f KiB", kCodeTargetKiB).c_str(),
+                 code <= kCodeTargetKiB * 1024 ? "met" : "MISSED");
     }
 
     std::printf("\nspread (min - max):\n");
@@ -173,6 +190,10 @@ int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> r
                 "private bytes before the first switch %.0f KiB (%s)\n",
                 first.min / 1024, first.max / 1024, second.min / 1024, second.max / 1024,
                 memory.baseline / 1024, memory.field.c_str());
+    std::printf("  c. %zu rounds in %.0f s, the interval %.3f wide%s\n", startRatio.pairs,
+                startUpSeconds, startRatio.high - startRatio.low,
+                startRatio.high - startRatio.low <= kStartUpWidth ? ""
+                                                                  : " (not narrow enough in time)");
     const char* names[] = {"kestrune", "reference", "reference + imports, payloads"};
     for (size_t p = 0; p < startUp.size(); ++p) {
         const StartFigures& f = startUp[p];

@@ -17,7 +17,10 @@ struct Programs {
 // How many measured rounds each kind of figure takes.
 struct Runs {
     int switches;  // a., each of its two folders
-    int others;    // b., c. and e.
+    int others;    // b. and e.; c. at least
+    // c. goes on until its interval is narrow enough (table.cpp), this long
+    // at most.
+    double startUpSeconds;
 };
 
 int measureAndPrint(const Programs& programs, Runs runs, std::optional<double> releaseSize,

@@ -1,7 +1,6 @@
-// Small rules for the texts the program writes: a text made at compile time
-// from two others, numbers in decimal without the C runtime's printf, the
-// full stop the error box adds, and a text in UTF-8 for a byte stream (a
-// redirected output, a log, a test report).
+// Small rules for the texts the program writes: numbers in decimal without
+// the C runtime's printf, the full stop the error box adds, and a text in
+// UTF-8 for a byte stream (a redirected output, a log, a test report).
 #pragma once
 
 #include <windows.h>
@@ -11,23 +10,6 @@
 #include <string_view>
 
 namespace kestrune {
-
-// A text made at compile time from two others, for a text that begins with
-// another one: an array of wchar_t like a literal, NUL-terminated.
-template <size_t N>
-struct Joined {
-    wchar_t text[N];
-};
-template <size_t N, size_t M>
-constexpr Joined<N + M - 1> join(const wchar_t (&first)[N], const wchar_t (&second)[M])
-{
-    Joined<N + M - 1> joined{};
-    for (size_t i = 0; i + 1 < N; ++i)
-        joined.text[i] = first[i];
-    for (size_t i = 0; i < M; ++i)
-        joined.text[N - 1 + i] = second[i];
-    return joined;
-}
 
 // std::to_wstring would bring the C runtime's whole printf, floating point
 // included, into the program.

@@ -43,7 +43,8 @@ inline constexpr wchar_t kCommandLineUsage[] =
     L"kestrune.exe /A ou /B : installe cette version dans le dossier configuré.\r\n"
     L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce dossier.\r\n"
     L"kestrune.exe /V : indique la version installée.\r\n"
-    L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
+    L"Avec /S : ni fenêtre ni message ; la réussite sur la sortie standard, un échec sur "
+    L"la sortie d'erreur.\r\n"
     L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de commande incorrecte, "
     L"3 pas configuré, 4 droits d'administrateur nécessaires, 5 fichier utilisé, "
     L"6 changement inachevé.";
@@ -78,16 +79,15 @@ inline std::wstring gameFolderTip(std::wstring_view folder)
 }
 
 // The window's caption while a switch waits, once the wait has lasted a
-// moment: the form's caption, then for a file another program holds
-// " - ET.exe utilisé, patientez...", or for another switch of the same
-// folder " - autre changement en cours, patientez...".
+// moment, in place of the form's: for a file another program holds
+// "ET.exe utilisé, patientez...", for another switch of the same folder
+// "Autre changement en cours...". Each is the wait's own words alone, short
+// enough for the narrow window's title bar to show it whole.
 inline std::wstring waitingForFileCaption(std::wstring_view fileName)
 {
-    return std::wstring(kFormCaption) + L" - " + std::wstring(fileName) + L" utilisé, patientez...";
+    return std::wstring(fileName) + L" utilisé, patientez...";
 }
-inline constexpr Joined kJoinedOtherSwitchCaption =
-    join(kFormCaption, L" - autre changement en cours, patientez...");
-inline constexpr const auto& kWaitingForOtherSwitchCaption = kJoinedOtherSwitchCaption.text;
+inline constexpr wchar_t kWaitingForOtherSwitchCaption[] = L"Autre changement en cours...";
 
 // Shown by Windows beside the program's name when a logoff, a restart or a
 // shutdown comes while the pair is mixed, for the moment the switch takes to

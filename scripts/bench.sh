@@ -2,7 +2,8 @@
 # Runs the benchmark of docs/performance.md (not part of the tests): builds
 # the release (for the size figure) and the 64-bit benchmark tree, then runs
 # bench/ under Wine in a throw-away prefix on a virtual X server. Extra
-# arguments go to the benchmark program, e.g. --switch-runs 1001 --runs 51.
+# arguments go to the benchmark program, e.g. --switch-runs 1001 --runs 51
+# --start-up-seconds 300.
 # The load average is printed before and after the run: figures taken on a
 # busy machine say so.
 source "$(dirname "$0")/common.sh"

@@ -12,19 +12,6 @@ constexpr int kDesignDpi = 96;
 constexpr int kDesignFontHeight = -11;
 constexpr int kDesignTextHeight = 13;
 
-// The size of a text drawn in font, on the screen.
-SIZE textSize(HFONT font, const wchar_t* text)
-{
-    SIZE size{};
-    const unique_screen_dc dc(::GetDC(nullptr));
-    if (!dc)
-        return size;
-    const HGDIOBJ previous = ::SelectObject(dc.get(), font);
-    ::GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &size);
-    ::SelectObject(dc.get(), previous);
-    return size;
-}
-
 // The design font, sized for the resolution the window is drawn at.
 unique_hfont createFormFont(UINT dpi)
 {
@@ -38,6 +25,18 @@ unique_hfont createFormFont(UINT dpi)
 }
 
 }  // namespace
+
+SIZE textSize(HFONT font, const wchar_t* text)
+{
+    SIZE size{};
+    const unique_screen_dc dc(::GetDC(nullptr));
+    if (!dc)
+        return size;
+    const HGDIOBJ previous = ::SelectObject(dc.get(), font);
+    ::GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &size);
+    ::SelectObject(dc.get(), previous);
+    return size;
+}
 
 FormLayout::FormLayout(UINT dpi)
     : dpi_(dpi), font_(createFormFont(dpi)), textHeight_(textSize(font_.get(), L"0").cy)

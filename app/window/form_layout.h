@@ -18,6 +18,10 @@ namespace kestrune {
 inline constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 inline constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW;
 
+// The size of a text drawn in font, on the screen; empty when it cannot be
+// measured.
+SIZE textSize(HFONT font, const wchar_t* text);
+
 // A control's place in design pixels. A label's size is its caption's, in
 // the font of the moment.
 struct ControlDesign {

@@ -1,8 +1,9 @@
 // How the main window looks while a switch runs beside it: its buttons
 // disabled, the working-in-background arrow over it, and, once a wait has
-// lasted kAwaitedShownAfterMs, what the switch waits for in its caption ("ET.exe
-// utilisé, patientez..."). The form owns one from the switch's start to its
-// end and hands it the messages that concern it.
+// lasted kAwaitedShownAfterMs, what the switch waits for as its caption, in
+// place of the form's ("ET.exe utilisé, patientez..."), until the wait ends.
+// The form owns one from the switch's start to its end and hands it the
+// messages that concern it.
 #pragma once
 
 #include "switch/switch_waits.h"

@@ -261,7 +261,8 @@ TEST_F(GuiTest, QuestionMarkShowsHowToCallTheProgram)
                       L"kestrune.exe /B \"D:\\Jeux\\ET\" : installe cette version dans ce "
                       L"dossier.\r\n"
                       L"kestrune.exe /V : indique la version installée.\r\n"
-                      L"Avec /S : ni fenêtre ni message, le résultat sur la sortie standard.\r\n"
+                      L"Avec /S : ni fenêtre ni message ; la réussite sur la sortie "
+                      L"standard, un échec sur la sortie d'erreur.\r\n"
                       L"Code de sortie : 0 réussi, 1 échec ou aucune version, 2 ligne de "
                       L"commande incorrecte, 3 pas configuré, 4 droits d'administrateur "
                       L"nécessaires, 5 fichier utilisé, 6 changement inachevé.");

@@ -1,13 +1,16 @@
 // End to end: a switch that has to wait (a file another program holds,
 // another switch of the same folder) leaves the window answering, disabled,
-// its caption saying what it waits for; a close while it waits cancels it
-// with the folder as it was.
+// its caption saying what it waits for, whole in its title bar; a close
+// while it waits cancels it with the folder as it was.
 #include "end_to_end/gui_fixture.h"
 #include "folder/game_folder.h"
+#include "process/system_library.h"
 #include "switch/folder_lock.h"
 #include "switch/switch_waits.h"
 #include "texts.h"
+#include "window/form_layout.h"
 
+#include <algorithm>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -25,10 +28,21 @@ static_assert(bounds::kBriefHoldMs <
 static_assert(bounds::kBriefHoldMs < kOtherSwitchWaitMs);
 
 constexpr wchar_t kCaption[] = L"kestrune (By zorvak)";
-constexpr wchar_t kClientHeldCaption[] = L"kestrune (By zorvak) - ET.exe utilisé, patientez...";
-constexpr wchar_t kServerHeldCaption[] = L"kestrune (By zorvak) - ETDED.exe utilisé, patientez...";
-constexpr wchar_t kOtherSwitchCaption[] =
-    L"kestrune (By zorvak) - autre changement en cours, patientez...";
+constexpr wchar_t kClientHeldCaption[] = L"ET.exe utilisé, patientez...";
+constexpr wchar_t kServerHeldCaption[] = L"ETDED.exe utilisé, patientez...";
+constexpr wchar_t kOtherSwitchCaption[] = L"Autre changement en cours...";
+
+// Each wait a switch meets, and its caption.
+struct Wait {
+    const char* what;
+    const wchar_t* heldFile;  // none: another switch of the folder
+    const wchar_t* caption;
+};
+constexpr Wait kWaits[] = {
+    {"the client held", L"ET.exe", kClientHeldCaption},
+    {"the server held", L"ETDED.exe", kServerHeldCaption},
+    {"another switch of the folder", nullptr, kOtherSwitchCaption},
+};
 
 // Another switch of the folder under way, as far as a switch can tell: the
 // folder's lock, taken by this thread until released.
@@ -77,6 +91,56 @@ bool answersAtOnce(HWND window)
                                  bounds::kAnsweredWhileWaitingMs, &result) != 0;
 }
 
+// How wide a caption's text is drawn in a title bar at dpi: in the wider of
+// the caption font and the small caption font (Windows draws a tool window's
+// title in the latter), each as Windows scales it for that resolution.
+int captionTextWidth(const std::wstring& text, UINT dpi)
+{
+    using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    const auto forDpi = optionalFunction<SystemParametersInfoForDpiFn>(
+        L"user32.dll", "SystemParametersInfoForDpi");
+    if (!forDpi)
+        throw std::runtime_error("no SystemParametersInfoForDpi (Windows 10 1607 or Wine)");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        throw std::runtime_error("SystemParametersInfoForDpi failed");
+    int widest = 0;
+    for (const LOGFONTW& font : {metrics.lfCaptionFont, metrics.lfSmCaptionFont}) {
+        const unique_hfont made(::CreateFontIndirectW(&font));
+        if (!made)
+            throw std::runtime_error("CreateFontIndirectW failed");
+        widest = std::max(widest, static_cast<int>(textSize(made.get(), text.c_str()).cx));
+    }
+    return widest;
+}
+
+// The width a caption's text has in form's title bar at dpi: the title bar
+// spans the window inside its frame, as its client area does; less the
+// buttons it shows (small ones on a tool window) and, on each side, half a
+// small icon: about where Windows begins the text of a title bar without an
+// icon, and as far before the buttons.
+int captionRoom(HWND form, UINT dpi)
+{
+    using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+    const auto metric =
+        optionalFunction<GetSystemMetricsForDpiFn>(L"user32.dll", "GetSystemMetricsForDpi");
+    if (!metric)
+        throw std::runtime_error("no GetSystemMetricsForDpi (Windows 10 1607 or Wine)");
+    TITLEBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    RECT client;
+    if (!::GetTitleBarInfo(form, &bar) || !::GetClientRect(form, &client))
+        throw std::runtime_error("cannot read the window's title bar");
+    int buttons = 0;
+    for (int i = 2; i <= 5; ++i)  // minimize, maximize, help, close
+        buttons += (bar.rgstate[i] & STATE_SYSTEM_INVISIBLE) ? 0 : 1;
+    const bool tool = (::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+    const int width = std::min(client.right, bar.rcTitleBar.right - bar.rcTitleBar.left);
+    return width - buttons * metric(tool ? SM_CXSMSIZE : SM_CXSIZE, dpi) -
+           metric(SM_CXSMICON, dpi);
+}
+
 class SwitchWaitsTest : public GuiTest {
 protected:
     void SetUp() override
@@ -99,17 +163,7 @@ protected:
 // through, and the caption is back before the success box.
 TEST_F(SwitchWaitsTest, WindowAnswersAndSaysWhatItWaitsFor)
 {
-    struct Case {
-        const char* what;
-        const wchar_t* heldFile;  // none: another switch of the folder
-        const wchar_t* caption;
-    };
-    const Case cases[] = {
-        {"the client held", L"ET.exe", kClientHeldCaption},
-        {"the server held", L"ETDED.exe", kServerHeldCaption},
-        {"another switch of the folder", nullptr, kOtherSwitchCaption},
-    };
-    for (const Case& c : cases) {
+    for (const Wait& c : kWaits) {
         SCOPED_TRACE(c.what);
         startAgain();
         RunningProgram program(programUnderTest());
@@ -164,6 +218,44 @@ TEST_F(SwitchWaitsTest, WindowAnswersAndSaysWhatItWaitsFor)
         EXPECT_EQ(program.exitCode(), 0u);
         expectInstalled(L'B');
         expectOldFilesKept();
+    }
+}
+
+// Each wait's caption, at 96 and at 144 dpi (the window laid out larger, the
+// caption's font too), is narrower than the room its title bar has for it,
+// as measured in the caption's font: the player reads it whole.
+TEST_F(SwitchWaitsTest, EachWaitsCaptionFitsItsTitleBar)
+{
+    for (const UINT dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi == 96 ? "96 dpi" : "144 dpi");
+        const ScreenDpi screen(dpi);
+        for (const Wait& c : kWaits) {
+            SCOPED_TRACE(c.what);
+            startAgain();
+            RunningProgram program(programUnderTest());
+            const HWND form = program.mainWindow();
+            RECT client;
+            ASSERT_TRUE(::GetClientRect(form, &client));
+            if (dpi == 96)
+                ASSERT_EQ(client.right, 233) << "the window as designed";
+            else
+                ASSERT_GT(client.right, 233) << "the window laid out for " << dpi << " dpi";
+
+            Obstacle obstacle(game, c.heldFile);
+            program.click(L"Version B");
+            ASSERT_TRUE(eventually([&] { return windowText(form) == c.caption; }))
+                << "caption: " << narrow(windowText(form));
+            const int width = captionTextWidth(c.caption, dpi);
+            const int room = captionRoom(form, dpi);
+            ASSERT_GT(width, 0) << "the caption's text was not measured";
+            EXPECT_LE(width, room) << narrow(c.caption) << ": " << width << " pixels wide, "
+                                   << room << " in the title bar of a window " << client.right
+                                   << " wide";
+            ::PostMessageW(form, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(program.hasExited(bounds::kEndsOnCloseWhileWaitingMs))
+                << "still running after the close";
+            EXPECT_EQ(program.exitCode(0), 0u);
+        }
     }
 }
 
