@@ -18,7 +18,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
 namespace kestrune {
 

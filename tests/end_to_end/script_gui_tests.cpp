@@ -145,11 +145,12 @@ TEST_F(ScriptTest, TwoSwitchesAtOnceLeaveOneVersion)
 
 // The same through two names of the folder that no look at a path can join
 // (a bind mount; on Windows a share reached by its server's name and by its
-// address, or two shares of one folder), over files of neither version, with
+// address, or two shares of one folder), over a mixed pair (B's client, A's
+// server) that "/S /A" and "/S /B" each mend from their own side, with
 // another program holding the server (no sharing) for 1.8 s so that both
 // switches are under way together: the folder's own lock still has them run
-// one after the other. Never a mixed pair with both successes, never a file
-// kept twice; many rounds, each the same race.
+// one after the other. Never a mixed pair with both successes; many rounds,
+// each the same race.
 TEST_F(ScriptTest, TwoSwitchesThroughTwoNamesOfTheFolderLeaveOneVersion)
 {
     const ScratchDir elsewhere(L"kestrune-second-name");
@@ -163,8 +164,7 @@ TEST_F(ScriptTest, TwoSwitchesThroughTwoNamesOfTheFolderLeaveOneVersion)
         SCOPED_TRACE(round);
         for (const std::wstring& name : game.entries())
             ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
-        writeFile(game / L"ET.exe", oldClient);
-        writeFile(game / L"ETDED.exe", oldServer);
+        holdVersion(L"ET_B", L"ETDED_A");
         std::optional<FileHolder> server(std::in_place, game / L"ETDED.exe");
         ScriptedRun runA, runB;
         std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}); });
@@ -188,11 +188,8 @@ TEST_F(ScriptTest, TwoSwitchesThroughTwoNamesOfTheFolderLeaveOneVersion)
         if (!allA && !allB && runA.exitCode == 0 && runB.exitCode == 0)
             ++mixedBothSucceeded;
         EXPECT_TRUE(allA || allB) << "a mixed pair";
-        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ETDED.exe",
-                                                            L"ETDED.exe.bak"}))
-            << "each file kept once, no temporary file, no lock";
-        EXPECT_EQ(contents.at(L"ET.exe.bak"), oldClient);
-        EXPECT_EQ(contents.at(L"ETDED.exe.bak"), oldServer);
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+            << "no backup of our own files, no temporary file, no lock";
     }
     std::printf("%d rounds: A's pair %d, B's pair %d, mixed with both exits 0: %d\n", kRounds,
                 endedA, endedB, mixedBothSucceeded);
