@@ -33,7 +33,7 @@ FolderLock::FolderLock(const OpenFolder& folder, const std::wstring& reportedAs)
     const std::wstring path = folder.pathOf(kFolderLockName);
     SwitchWaits& waits = SwitchWaits::ofThisThread();
     const EndOfTries ended;  // the wait for the other switch, if any, ends here
-    const DWORD started = ::GetTickCount();
+    const ULONGLONG started = ::GetTickCount64();
     for (;;) {
         file_ = openLock(path);
         if (file_)
@@ -47,7 +47,7 @@ FolderLock::FolderLock(const OpenFolder& folder, const std::wstring& reportedAs)
                 ::DeleteFileW(path.c_str());
             throwCannotCreate(reportedAs, error);
         }
-        if (::GetTickCount() - started >= seams::folderLockWaitMs)
+        if (::GetTickCount64() - started >= seams::folderLockWaitMs)
             throw FileInUse(texts::kOtherSwitchRunning);
         // Told as a wait for another switch, and ended by a cancel of ours.
         waits.waitingForOtherSwitch();
