@@ -2,6 +2,7 @@
 
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -140,37 +141,45 @@ bool WholeJobWriter::replace(const RawPayload& payload, const std::wstring& path
     return !isKnown;
 }
 
+bool holds(const RawPayload& payload, const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool same = ::GetFileSizeEx(file, &size) && size.QuadPart == payload.size;
+    constexpr DWORD kPiece = 64 * 1024;
+    static std::byte piece[kPiece];
+    for (DWORD at = 0; same && at < payload.size; at += kPiece) {
+        const DWORD wanted = std::min(kPiece, payload.size - at);
+        DWORD read = 0;
+        same = ::ReadFile(file, piece, wanted, &read, nullptr) && read == wanted &&
+               std::memcmp(piece, payload.data + at, wanted) == 0;
+    }
+    ::CloseHandle(file);
+    return same;
+}
+
 LockedFolder::LockedFolder(const std::wstring& folder, bool listed)
 {
+    // Shared with nobody and deleted on close: any other open of it, by
+    // whatever name of the folder, is refused while the switch runs.
+    const std::wstring lock = folder + L"\\kestrune-bench.lock";
+    lock_ = ::CreateFileW(lock.c_str(), DELETE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // Nothing else takes it here: a lock that is refused is a fault.
+    if (lock_ == INVALID_HANDLE_VALUE)
+        die(L"reference lock: cannot take " + lock);
+    if (!listed)
+        return;
+
     folder_ = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder_ == INVALID_HANDLE_VALUE)
         die(L"reference lock: cannot open " + folder);
-    // The system spells a folder's final path one way, whichever link or
-    // letter reached it. A path may be longer than a mutex's name: its
-    // 64-bit FNV-1a hash.
-    std::wstring final(32768, L'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(folder_, final.data(),
-                                                     static_cast<DWORD>(final.size()),
-                                                     VOLUME_NAME_DOS);
-    if (length == 0 || length >= final.size())
-        die(L"reference lock: no final path for " + folder);
-    unsigned long long hash = 14695981039346656037ull;
-    for (DWORD i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned short>(final[i])) * 1099511628211ull;
-    std::wstring name = L"Global\\kestrune-bench-0000000000000000";
-    for (size_t i = name.size(); hash; hash >>= 4)
-        name[--i] = L"0123456789abcdef"[hash & 0xF];
-    mutex_ = ::CreateMutexW(nullptr, TRUE, name.c_str());
-    if (!mutex_)
-        die(L"reference lock: cannot make the mutex");
-    // Nothing else takes it here: a wait that does not end at once is a fault.
-    if (::GetLastError() == ERROR_ALREADY_EXISTS &&
-        ::WaitForSingleObject(mutex_, 10000) != WAIT_OBJECT_0)
-        die(L"reference lock: cannot take the mutex");
-    if (!listed)
-        return;
 
     // The handle is fresh: the listing starts at the folder's first entry.
     alignas(FILE_FULL_DIR_INFO) std::byte buffer[16 * 1024];
@@ -199,9 +208,9 @@ LockedFolder::LockedFolder(const std::wstring& folder, bool listed)
 
 LockedFolder::~LockedFolder()
 {
-    ::ReleaseMutex(mutex_);
-    ::CloseHandle(mutex_);
-    ::CloseHandle(folder_);
+    if (folder_ != INVALID_HANDLE_VALUE)
+        ::CloseHandle(folder_);
+    ::CloseHandle(lock_);
 }
 
 }  // namespace bench

@@ -58,14 +58,19 @@ private:
     std::vector<std::byte> backup_;
 };
 
+// The least look that tells whether a change is needed, before any lock is
+// taken: the file opened shared with everyone, its size, and, of the same
+// size, its bytes read piece by piece to the first that differs.
+bool holds(const RawPayload& payload, const std::wstring& path);
+
 // The least that keeps the promises the program keeps around the files'
-// work, for the game's folder and its two files: the folder opened once;
-// one switch at a time per folder, by a named mutex named from the folder's
-// final path (one lock for the folder and every link to it), made and taken
-// in one call (waited for only when another program has it), let go and
-// closed once the switch is over; and, when listed, one listing of the
-// folder that deletes a killed run's temporary files (<file>.bench.tmp) and
-// finds the backups (<file>.bak...). Unlisted, it keeps the lock alone.
+// work, for the game's folder and its two files, once a change is needed:
+// one switch at a time per folder, by a lock file in it
+// (kestrune-bench.lock) opened with no sharing and deleted on close, which
+// the file system holds whatever name the folder is reached by; and, when
+// listed, the folder opened once and one listing of it that deletes a
+// killed run's temporary files (<file>.bench.tmp) and finds the backups
+// (<file>.bak...). Unlisted, it keeps the lock alone.
 class LockedFolder {
 public:
     static constexpr const wchar_t* kFiles[] = {L"ET.exe", L"ETDED.exe"};
@@ -79,8 +84,8 @@ public:
     const std::vector<std::wstring>& backupsOf(int file) const { return backups_[file]; }
 
 private:
-    HANDLE folder_;
-    HANDLE mutex_;
+    HANDLE lock_;
+    HANDLE folder_ = INVALID_HANDLE_VALUE;
     std::vector<std::wstring> backups_[2];
 };
 

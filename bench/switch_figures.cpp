@@ -79,8 +79,9 @@ public:
 
     // The first sides of both figures, in this order: the program's own
     // switch, the whole-job reference keeping the program's promises, the
-    // same without the listing, and without the lock either. kept hears,
-    // within the timing, how many of the two files the reference kept.
+    // same without the listing, and without the lock (nor the look before
+    // it) either. kept hears, within the timing, how many of the two files
+    // the reference kept.
     template <typename Kept>
     std::vector<Side> programAndReferences(const std::function<int()>& nextVersion, Kept kept)
     {
@@ -89,10 +90,14 @@ public:
                 kestrune::installVersion(kVersions[v].isA, kestrune::GameFolder, prompts);
             }),
             timed(nextVersion, [this, kept](int v) {
+                if (holdsVersion(v))
+                    return;
                 const LockedFolder locked(folder, true);
                 kept(wholeJobSwitch(v, locked.backupsOf(0), locked.backupsOf(1)));
             }),
             timed(nextVersion, [this, kept](int v) {
+                if (holdsVersion(v))
+                    return;
                 const LockedFolder locked(folder, false);
                 kept(wholeJobSwitch(v, {}, {}));
             }),
@@ -102,6 +107,9 @@ public:
 
 private:
     WholeJobWriter wholeJob_;
+
+    // The look before the lock, which takes it only once a change is needed.
+    bool holdsVersion(int v) const { return holds(raw[v][0], client) && holds(raw[v][1], server); }
 
     int wholeJobSwitch(int v, const std::vector<std::wstring>& clientBackups,
                        const std::vector<std::wstring>& serverBackups)

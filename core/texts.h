@@ -147,11 +147,26 @@ inline std::wstring resourceNotFound(std::wstring_view name)
     return L"Ressource " + std::wstring(name) + L" non trouvée";
 }
 
+// A path as the player knows it: without the prefix that lets Windows take
+// a long one (\\?\C:\... as C:\..., \\?\UNC\server\... as \\server\...).
+inline std::wstring shownPath(std::wstring_view path)
+{
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + std::wstring(path.substr(8));
+    if (path.starts_with(L"\\\\?\\") && path.size() >= 6 && path[5] == L':')
+        return std::wstring(path.substr(4));
+    return std::wstring(path);
+}
+
 inline std::wstring cannotCreateFile(std::wstring_view fullPath, std::wstring_view systemText)
 {
-    return L"Impossible de créer le fichier \"" + std::wstring(fullPath) + L"\". " +
+    return L"Impossible de créer le fichier \"" + shownPath(fullPath) + L"\". " +
            std::wstring(systemText);
 }
+
+// Another switch of the same folder outlasted the wait for it.
+inline constexpr wchar_t kOtherSwitchRunning[] =
+    L"Un autre changement de version est en cours dans ce dossier : réessayez dans un instant.";
 
 inline std::wstring registrySetFailed(std::wstring_view valueName)
 {

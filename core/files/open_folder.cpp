@@ -22,9 +22,9 @@ std::wstring withLongPathPrefix(const std::wstring& absolute)
 }
 
 // Shared with everyone: no other program's open is refused meanwhile.
-unique_hfile openFolder(const std::wstring& path, DWORD access)
+unique_hfile openForListing(const std::wstring& path)
 {
-    return unique_hfile(::CreateFileW(path.c_str(), access,
+    return unique_hfile(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
@@ -34,11 +34,7 @@ unique_hfile openFolder(const std::wstring& path, DWORD access)
 OpenFolder::OpenFolder(const std::wstring& folder)
     : path_(withLongPathPrefix(ownShareAsDrive(absolutePath(folder))))
 {
-    handle_ = openFolder(path_, FILE_LIST_DIRECTORY);
-    listable_ = static_cast<bool>(handle_);
-    // Where it really is needs no right of ours beyond reaching it.
-    if (!handle_ && ::GetLastError() == ERROR_ACCESS_DENIED)
-        handle_ = openFolder(path_, 0);
+    handle_ = openForListing(path_);
 }
 
 std::wstring OpenFolder::pathOf(std::wstring_view name) const
@@ -49,35 +45,14 @@ std::wstring OpenFolder::pathOf(std::wstring_view name) const
     return file.append(name);
 }
 
-std::optional<std::wstring> OpenFolder::finalPath() const
-{
-    if (!handle_)
-        return std::nullopt;
-    for (const DWORD volumeName : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
-        std::wstring final(MAX_PATH, L'\0');
-        for (;;) {
-            const DWORD length = ::GetFinalPathNameByHandleW(
-                handle_.get(), final.data(), static_cast<DWORD>(final.size()), volumeName);
-            if (length == 0)
-                break;
-            if (length < final.size()) {
-                final.resize(length);
-                return final;
-            }
-            final.resize(length);  // the size it needs, terminator included
-        }
-    }
-    return std::nullopt;
-}
-
 void OpenFolder::forEachFile(const std::function<void(std::wstring_view)>& each) const
 {
     // A folder that could not be opened at all is tried once more, as a
     // search by name would: a share may have missed one answer.
     unique_hfile again;
     if (!handle_)
-        again = openFolder(path_, FILE_LIST_DIRECTORY);
-    const unique_hfile& listing = listable_ ? handle_ : again;
+        again = openForListing(path_);
+    const unique_hfile& listing = handle_ ? handle_ : again;
     if (!listing)
         return;
     const HANDLE listed = listing.get();

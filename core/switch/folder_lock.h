@@ -1,11 +1,15 @@
 // One switch at a time per game folder. A click in the window, a launcher's
-// "/S /A" and a scheduled task may all switch the same folder at once; each
-// looks at the files, then renames: interleaved, they could leave an A client
-// with a B server while both report success. The lock is a named mutex in the
-// global namespace, so that runs in other sessions and the elevated copy
-// meet it too; it asks for no right to change the folder (a protected folder
-// that already holds the version stays untouched, with no prompt), and
-// Windows lets go of it when its owner is killed.
+// "/S /A" and a scheduled task may all switch the same folder at once, from
+// this computer or from another one on the same share; each looks at the
+// files, then renames: interleaved, they could leave an A client with a B
+// server while both report success. The lock is a file the folder itself
+// holds, opened with no sharing and deleted as it closes: the file system
+// refuses a second open whatever name the folder is reached by (a link, a
+// second share of it, its server under another name), and a server refuses
+// it for every client of the share. A killed run's handle closes, and its
+// lock goes with it; one left by a power cut is taken over, or removed, by
+// the next run (removeLeftoverLock). It is taken only once a change is
+// needed: a folder that already holds the version is never written to.
 #pragma once
 
 #include "files/open_folder.h"
@@ -17,39 +21,39 @@
 
 namespace kestrune {
 
+// The lock's file name in the game folder: never one of the game's, nor a
+// temporary file's or a backup's name.
+inline constexpr wchar_t kFolderLockName[] = L"kestrune-switch.lock";
+
 class FolderLock {
 public:
-    // Waits for any other switch of the folder to end, up to
-    // seams::folderLockWaitMs, through the switch's waits (which tell it and
-    // end it on a cancel: switch_waits.h); then throws FileInUse naming
-    // reportedAs. The folder is the one the switch opened: it tells where
-    // the folder really is.
+    // Takes the lock of the folder opened, waiting for any other switch of
+    // it to end, up to seams::folderLockWaitMs, through the switch's waits
+    // (which tell it and end it on a cancel: switch_waits.h); then throws
+    // FileInUse with texts::kOtherSwitchRunning. A lock file the folder
+    // refuses for rights (a protected folder) throws AccessDenied naming
+    // reportedAs, as a rename refused for rights does; any other refusal,
+    // the system's reason under reportedAs.
     FolderLock(const OpenFolder& folder, const std::wstring& reportedAs);
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
+    // Closes the lock file, which deletes it.
+    ~FolderLock() = default;
 
 private:
-    unique_handle mutex_;
+    unique_hfile file_;
 };
 
-// The mutex's name for a folder: from where the folder really is (its final
-// path, links and drive letters followed, upper case), so that every way to
-// it shares one lock: a junction, a symbolic link, a volume mounted in a
-// folder or reached by its GUID path, a subst letter, a mapped letter and
-// the UNC path behind it, this computer's own "\\localhost\d$". A folder that
-// cannot be opened is named from its comparablePath (files/path.h).
-std::wstring folderLockName(const std::wstring& folder);
-// The same for the folder already opened.
-std::wstring folderLockName(const OpenFolder& folder);
+// Deletes a lock file that nobody holds from the folder opened (the leftover
+// of a run that never closed it: a power cut, a disk gone before its
+// delete). One that a switch holds refuses the delete, and stays; nothing
+// here fails.
+void removeLeftoverLock(const OpenFolder& folder);
 
 namespace seams {
 // How long a switch waits for another one of the same folder:
 // kOtherSwitchWaitMs (switch_waits.h), shortened by the tests.
 extern DWORD folderLockWaitMs;
-// Called between a make of the lock refused (another switch has it) and its
-// open: the tests end that switch there.
-extern void (*afterLockMakeRefused)();
 }  // namespace seams
 
 }  // namespace kestrune

@@ -1,6 +1,7 @@
 #include "switch/install.h"
 
 #include "error.h"
+#include "files/file_contents.h"
 #include "files/open_folder.h"
 #include "files/path.h"
 #include "prompts.h"
@@ -12,6 +13,7 @@
 #include "texts.h"
 #include "versions/payload.h"
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -140,48 +142,84 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
     const SwitchWaits::OnThisThread during(waits);
     const Releases clients(L"ET");
     const Releases servers(L"ETDED");
-    // Joined as is, even after a drive root's backslash: Windows reads the
-    // doubled separator as one.
-    const std::wstring clientPath = folder + L"\\ET.exe";
-    const std::wstring serverPath = folder + L"\\ETDED.exe";
-    // Opened once: where it really is names the lock, and its listing finds
-    // the leftovers and the backups.
+    // Opened once: its long-path form names every file of the switch, so
+    // that a folder near MAX_PATH takes its temporary files and backups too,
+    // and its listing finds the leftovers and the backups.
     const OpenFolder opened(folder);
-    const FolderLock lock(opened, fullPathOf(clientPath));
+    const std::wstring clientPath = opened.pathOf(L"ET.exe");
+    const std::wstring serverPath = opened.pathOf(L"ETDED.exe");
+    const std::wstring installed = isVersionA ? texts::kInstalledA : texts::kInstalledB;
 
     // A killed run's temporary files would otherwise stay for good, and the
     // backups already there are what an unknown file is compared with: one
     // search of the folder for both files and both ends, a directory search
     // costing more than all the rest of keeping a file. A backup named in
     // the seconds that the looks may wait is no harm: a new one never takes
-    // an existing name.
+    // an existing name. Others' files are passed to otherFile.
     constexpr std::wstring_view kFileNames[] = {L"ET.exe", L"ETDED.exe"};
     std::vector<std::wstring> backupsFound[std::size(kFileNames)];
-    removeLeftoverTemporaries(opened, kFileNames, [&](std::wstring_view name) {
-        for (size_t i = 0; i < std::size(kFileNames); ++i) {
-            if (isBackupName(name, kFileNames[i]))
-                backupsFound[i].emplace_back(name);
-        }
-    });
+    const auto removeLeftovers = [&](const std::function<void(std::wstring_view)>& otherFile) {
+        removeLeftoverTemporaries(opened, kFileNames, [&](std::wstring_view name) {
+            for (size_t i = 0; i < std::size(kFileNames); ++i) {
+                if (isBackupName(name, kFileNames[i]))
+                    backupsFound[i].emplace_back(name);
+            }
+            if (otherFile)
+                otherFile(name);
+        });
+    };
+
+    // A folder that already holds the version is not written to, and takes
+    // no lock: this look shares the files with everyone, and gets in the way
+    // of no switch under way. Only a lock that a power cut left is removed,
+    // as a leftover temporary file is.
+    if (holdsPayload(clientPath, clients.of(isVersionA)) &&
+        holdsPayload(serverPath, servers.of(isVersionA))) {
+        removeLeftovers([&](std::wstring_view name) {
+            if (sameNameIgnoringCase(name, kFolderLockName))
+                removeLeftoverLock(opened);
+        });
+        return installed;
+    }
 
     // Both files are looked at before either is written: a server that
     // cannot be replaced (running, read-only, refused) fails the switch with
     // the folder as it was. Either file in use is what the player hears,
     // even when the other one wants rights: an administrator would meet the
-    // running game all the same.
+    // running game all the same. The lock outlives both replacements, so
+    // that what they take away on a failure is gone before another switch
+    // looks at the folder.
+    std::optional<FolderLock> lock;
     std::optional<FileReplacement> client;
-    try {
-        client.emplace(clients.of(isVersionA), clientPath, clients.both);
-    } catch (const AccessDenied&) {
+    std::optional<FileReplacement> server;
+    const auto lookAtBoth = [&] {
         try {
-            FileReplacement(servers.of(isVersionA), serverPath, servers.both);
-        } catch (const FileInUse&) {
+            client.emplace(clients.of(isVersionA), clientPath, clients.both);
+        } catch (const AccessDenied&) {
+            try {
+                FileReplacement(servers.of(isVersionA), serverPath, servers.both);
+            } catch (const FileInUse&) {
+                throw;
+            } catch (const Error&) {
+            }
             throw;
-        } catch (const Error&) {
         }
+        server.emplace(servers.of(isVersionA), serverPath, servers.both);
+    };
+
+    // A change is needed: under the folder's lock the looks are made again
+    // from the start, since another switch may have changed the folder
+    // before it was ours. A folder that refuses the lock for rights is the
+    // offer's case, unless a file is in use or read-only, which an
+    // administrator would meet all the same: the looks tell those first.
+    try {
+        lock.emplace(opened, clientPath);
+    } catch (const AccessDenied&) {
+        lookAtBoth();
         throw;
     }
-    FileReplacement server(servers.of(isVersionA), serverPath, servers.both);
+    removeLeftovers(nullptr);
+    lookAtBoth();
 
     // Everything that can fail beside the files fails now, with both as
     // they were: then the two renames follow each other. Each step for both
@@ -195,21 +233,21 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
         waits.stopIfCancelled();
     };
     nextStep();
-    for (FileReplacement* file : {&*client, &server}) {
+    for (FileReplacement* file : {&*client, &*server}) {
         file->writeTemporary();
         nextStep();
     }
-    for (FileReplacement* file : {&*client, &server})
+    for (FileReplacement* file : {&*client, &*server})
         file->flushTemporary();
     nextStep();
     client->keepUnknown(backupsFound[0]);
     nextStep();
-    server.keepUnknown(backupsFound[1]);
+    server->keepUnknown(backupsFound[1]);
     nextStep();
-    renameBoth(*client, server);
+    renameBoth(*client, *server);
 
-    const std::vector<std::wstring> kept = keptBackups(*client, server);
-    std::wstring message = isVersionA ? texts::kInstalledA : texts::kInstalledB;
+    const std::vector<std::wstring> kept = keptBackups(*client, *server);
+    std::wstring message = installed;
     if (!kept.empty())
         message += L"\r\r" + texts::keptFiles(kept);
     return message;

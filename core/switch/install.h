@@ -21,7 +21,10 @@ class SwitchWaits;
 // failed counts as done when the renamed file's handle bears the target's
 // name, or else when the target holds the new bytes; a client whose rename
 // can be told neither done nor not counts as changed (HalfSwitch). One switch
-// at a time per folder (FolderLock), let go before it returns.
+// at a time per folder (FolderLock), taken once a change is needed, the
+// files then looked at again under it, and let go before it returns. Every
+// file is named from the folder's long-path form (OpenFolder); the texts
+// show the path as the player knows it.
 // Its waits (a held file, another switch of the folder) go through waits,
 // which tell what is awaited and may cancel the switch before its first
 // change, in a wait or between two steps of the preparation (SwitchCancelled,

@@ -94,20 +94,7 @@ void SwitchWaits::pause(DWORD milliseconds)
         throw SwitchCancelled();
 }
 
-DWORD SwitchWaits::waitForOtherSwitch(HANDLE lock, DWORD milliseconds)
-{
-    report(Awaited::Kind::OtherSwitch, {});
-    const HANDLE objects[] = {lock, cancel_.get()};
-    const DWORD count = cancel_ && !changedFiles() ? 2 : 1;
-    const DWORD woken = ::WaitForMultipleObjects(count, objects, FALSE, milliseconds);
-    const DWORD error = ::GetLastError();
-    waitEnded();
-    if (woken == WAIT_OBJECT_0 + 1)
-        throw SwitchCancelled();
-    // For the caller of a failed wait: the watcher may have called the system.
-    ::SetLastError(error);
-    return woken;
-}
+void SwitchWaits::waitingForOtherSwitch() { report(Awaited::Kind::OtherSwitch, {}); }
 
 void SwitchWaits::waitEnded() { report(Awaited::Kind::Nothing, {}); }
 

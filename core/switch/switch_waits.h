@@ -10,8 +10,8 @@
 //
 // How long each wait lasts is set here, and nowhere else: the pauses between
 // tries on a held file (about 5 s in all, taken by refused_file.cpp), the
-// wait for another switch (10 s, folder_lock.cpp, which the tests shorten
-// through its seam) and how long a wait lasts before the window says it
+// wait for another switch (10 s, its lock tried again every 50 ms,
+// folder_lock.cpp, which the tests shorten through its seam) and how long a wait lasts before the window says it
 // (0.5 s, window/switch_look.cpp), and how long the first change is held back
 // for the session's end to be told, once Windows asked whether it may end
 // (session/session_end.h). The players' guide (docs/guide-joueur.md) promises the
@@ -33,8 +33,10 @@ namespace kestrune {
 // short at first, for the scanner that lets go at once; longer later, for
 // the one that reads the whole 1.3 MB client. About 5 s in all.
 inline constexpr DWORD kHoldPausesMs[] = {50, 100, 200, 400, 700, 1000, 1200, 1350};
-// How long a switch waits for another switch of the same folder to end.
+// How long a switch waits for another switch of the same folder to end, and
+// the pause between its tries at the folder's lock meanwhile.
 inline constexpr DWORD kOtherSwitchWaitMs = 10000;
+inline constexpr DWORD kOtherSwitchPollMs = 50;
 // A wait is said (the window's caption) once it has lasted this long: the
 // short pauses of a scanner that lets go at once would only make it flicker.
 inline constexpr DWORD kAwaitedShownAfterMs = 500;
@@ -109,10 +111,11 @@ public:
     // One pause between two tries: throws SwitchCancelled when cancelled
     // before the first change.
     void pause(DWORD milliseconds);
-    // Waits up to milliseconds for the folder's lock, which another switch
-    // holds: WaitForSingleObject's answer, or SwitchCancelled.
-    DWORD waitForOtherSwitch(HANDLE lock, DWORD milliseconds);
-    // The tries on a file are over, however they ended.
+    // The folder's lock is held by another switch, and is tried again after
+    // pauses: until waitEnded(), the switch waits for that switch.
+    void waitingForOtherSwitch();
+    // The tries on a file, or at the folder's lock, are over, however they
+    // ended.
     void waitEnded();
     // Between two steps of the preparation: throws SwitchCancelled when
     // cancelled before the first change.

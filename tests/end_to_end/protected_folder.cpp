@@ -94,6 +94,23 @@ bool ProtectedFolder::refusesWrites() const
     return error == ERROR_ACCESS_DENIED;
 }
 
+SecondName::SecondName(const std::wstring& folder, const std::wstring& at)
+    : folder_(folder), path_(at), unixPath_(unixPathOf(at))
+{
+    runShell("mount --bind '" + unixPathOf(folder) + "' '" + unixPath_ + "' 2>/dev/null");
+}
+
+SecondName::~SecondName() { runShell("umount '" + unixPath_ + "' 2>/dev/null"); }
+
+bool SecondName::shows() const
+{
+    const std::wstring probe = L"kestrune-probe.tmp";
+    writeFile(folder_ + L"\\" + probe, {});
+    const bool shown = ::GetFileAttributesW((path_ + L"\\" + probe).c_str()) != INVALID_FILE_ATTRIBUTES;
+    ::DeleteFileW((folder_ + L"\\" + probe).c_str());
+    return shown;
+}
+
 void ProtectedFolder::lift()
 {
     runShell("mount -o remount,rw,bind '" + unixPath_ + "'");

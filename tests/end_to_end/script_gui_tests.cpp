@@ -10,7 +10,9 @@
 #include "folder/game_folder.h"
 #include "texts.h"
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace kestrune::test {
@@ -184,6 +186,59 @@ TEST_F(ScriptTest, TwoSwitchesAtOnceLeaveOneVersion)
                           contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
         EXPECT_TRUE(allA || allB) << "a mixed pair";
     }
+}
+
+// The same through two names of the folder that no look at a path can join
+// (a bind mount; on Windows a share reached by its server's name and by its
+// address, or two shares of one folder), over a mixed pair (B's client, A's
+// server) that "/S /A" and "/S /B" each mend from their own side, with
+// another program holding the server (no sharing) for 1.8 s so that both
+// switches are under way together: the folder's own lock still has them run
+// one after the other. Never a mixed pair with both successes; many rounds,
+// each the same race.
+TEST_F(ScriptTest, TwoSwitchesThroughTwoNamesOfTheFolderLeaveOneVersion)
+{
+    const ScratchDir elsewhere(L"kestrune-second-name");
+    ASSERT_TRUE(::CreateDirectoryW((elsewhere / L"jeu").c_str(), nullptr));
+    const SecondName second(game.path(), elsewhere / L"jeu");
+    if (!second.shows())
+        GTEST_SKIP() << "cannot show the folder under a second name (needs root for a bind mount)";
+    constexpr int kRounds = 12;
+    int mixedBothSucceeded = 0, endedA = 0, endedB = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        for (const std::wstring& name : game.entries())
+            ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+        holdVersion(L"ET_B", L"ETDED_A");
+        std::optional<FileHolder> server(std::in_place, game / L"ETDED.exe");
+        ScriptedRun runA, runB;
+        std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}); });
+        std::thread task([&] {
+            runB = runAsScript(programUnderTest(), {L"/S /B " + quoteArgument(second.path())});
+        });
+        ::Sleep(1800);
+        server.reset();
+        launcher.join();
+        task.join();
+
+        EXPECT_EQ(runA.exitCode, 0u) << runA.errors;
+        EXPECT_EQ(runB.exitCode, 0u) << runB.errors;
+        const auto contents = game.contents();
+        const bool allA = contents.at(L"ET.exe") == payloadBytes(L"ET_A") &&
+                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_A");
+        const bool allB = contents.at(L"ET.exe") == payloadBytes(L"ET_B") &&
+                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
+        endedA += allA;
+        endedB += allB;
+        if (!allA && !allB && runA.exitCode == 0 && runB.exitCode == 0)
+            ++mixedBothSucceeded;
+        EXPECT_TRUE(allA || allB) << "a mixed pair";
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+            << "no backup of our own files, no temporary file, no lock";
+    }
+    std::printf("%d rounds: A's pair %d, B's pair %d, mixed with both exits 0: %d\n", kRounds,
+                endedA, endedB, mixedBothSucceeded);
+    EXPECT_EQ(mixedBothSucceeded, 0);
 }
 
 // The server running: in use, at once, with nothing written.

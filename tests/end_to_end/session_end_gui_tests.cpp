@@ -92,14 +92,12 @@ bool hasVisibleWindow(DWORD processId)
     return false;
 }
 
-// Whether no switch of the folder runs: its lock is free.
+// Whether no switch of the folder runs: its lock file, there only while a
+// switch holds it, is not.
 bool noSwitchRuns(const std::wstring& folder)
 {
-    const unique_handle lock(::CreateMutexW(nullptr, FALSE, folderLockName(folder).c_str()));
-    if (::WaitForSingleObject(lock.get(), 0) != WAIT_OBJECT_0)
-        return false;
-    ::ReleaseMutex(lock.get());
-    return true;
+    return ::GetFileAttributesW((folder + L"\\" + kFolderLockName).c_str()) ==
+           INVALID_FILE_ATTRIBUTES;
 }
 
 bool isSet(HANDLE event) { return event && ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }

@@ -3,6 +3,7 @@
 // its caption saying what it waits for, whole in its title bar; a close
 // while it waits cancels it with the folder as it was.
 #include "end_to_end/gui_fixture.h"
+#include "files/open_folder.h"
 #include "folder/game_folder.h"
 #include "process/system_library.h"
 #include "switch/folder_lock.h"
@@ -45,21 +46,13 @@ constexpr Wait kWaits[] = {
 };
 
 // Another switch of the folder under way, as far as a switch can tell: the
-// folder's lock, taken by this thread until released.
+// folder's lock, held until this goes.
 class OtherSwitch {
 public:
-    explicit OtherSwitch(const std::wstring& folder)
-        : mutex_(::CreateMutexW(nullptr, TRUE, folderLockName(folder).c_str()))
-    {
-        if (!mutex_ || ::GetLastError() == ERROR_ALREADY_EXISTS)
-            throw std::runtime_error("cannot take the folder's lock");
-    }
-    OtherSwitch(const OtherSwitch&) = delete;
-    OtherSwitch& operator=(const OtherSwitch&) = delete;
-    ~OtherSwitch() { ::ReleaseMutex(mutex_.get()); }
+    explicit OtherSwitch(const std::wstring& folder) : lock_(OpenFolder(folder), folder) {}
 
 private:
-    unique_handle mutex_;
+    FolderLock lock_;
 };
 
 // What the switch waits for: a file of the folder held with no sharing (by

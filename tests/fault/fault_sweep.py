@@ -56,6 +56,8 @@ MOUNT_BOUND = 30
 SLOW_SECONDS = 1.0
 HALF_SWITCH_WARNING = "Attention : ET.exe et ETDED.exe ne sont plus de la même version."
 TEMPORARY = re.compile(r"\.kestrune-.*\.tmp$")
+# The folder's lock: there only while a switch holds it.
+LOCK = "kestrune-switch.lock"
 
 # What each kind of operation is tried with: a failure once (with the errors a
 # disk or a share gives it), the disk unplugged, the answer lost, a slow share.
@@ -146,7 +148,11 @@ def scenarios(payloads):
                  faults={"link": FAULTS_BY_OPERATION["link"]} | STALE_RENAMES,
                  way_out={"rename": ["stale"]}, stale_renames=every_rename,
                  must_meet=[("link", "lost", "ET.exe"), ("link", "lost", "ETDED.exe")]),
-        Scenario("A", "B", version_a, payloads, stale_renames=every_rename),
+        # The folder's lock is made and deleted in every switch: met here
+        # failing, and carried out with its answer lost, at both ends.
+        Scenario("A", "B", version_a, payloads, stale_renames=every_rename,
+                 must_meet=[(kind, fault, LOCK) for kind in ("create", "unlink")
+                            for fault in ("fail", "lost")]),
         Scenario("per-name-A", "B", version_a, payloads, per_name_identities=True,
                  faults=STALE_RENAMES, way_out={"rename": ["stale"]}, stale_renames=every_rename),
         # B's client with A's server, made A: the client alone is written.
@@ -326,7 +332,12 @@ class Sweep:
         for name in sorted(set(state) - set(scenario.files) - set(scenario.target)):
             if name in named or unreachable:
                 continue
-            what = "left behind" if TEMPORARY.search(name) else "beside the pair, not named in the output"
+            if name == LOCK:
+                what = "(the folder's lock) left behind"
+            elif TEMPORARY.search(name):
+                what = "left behind"
+            else:
+                what = "beside the pair, not named in the output"
             problems.append("%s %s" % (name, what))
         if code == 0:
             problems += kept_once(scenario, state, named)

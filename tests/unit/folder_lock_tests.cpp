@@ -1,10 +1,12 @@
 // One switch at a time per game folder: every spelling of a folder, and
-// every way to it, names one lock; another switch of the folder is waited
-// for, one that outlasts the wait makes this one "in use" with nothing
-// written, one killed half-way leaves the lock free, one that ends as we
-// open its lock leaves it ours; and two switches, one through a link and one
+// every way to it, meets one lock, the file the folder holds; another switch
+// of the folder is waited for, one that outlasts the wait makes this one
+// fail with its own text and nothing written; a lock that nobody holds (a
+// power cut's) is taken over and goes; a folder that holds the version
+// takes no lock at all; and two switches, one through a link and one
 // through the folder, run one after the other.
 #include "error.h"
+#include "files/open_folder.h"
 #include "support.h"
 #include "switch/folder_lock.h"
 #include "switch/install.h"
@@ -26,34 +28,29 @@
 namespace kestrune::test {
 namespace {
 
-// Another switch's lock refuses our make: we may only wait on it. Should
-// that switch end, and its lock vanish, before our open, the lock is free:
-// made again and taken, never a failure ("File not found").
-std::optional<FolderLock>* lockOfTheOtherSwitch = nullptr;
-TEST_F(InUseTest, LockThatVanishesBeforeItsOpenIsMadeAgain)
+// Whether the folder's lock file is there: held by a switch, or left.
+bool lockFileIn(const ScratchDir& folder)
 {
-    startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
-    const OpenFolder opened(game.path());
-    std::optional<FolderLock> other(std::in_place, opened, game / L"ET.exe");
-    lockOfTheOtherSwitch = &other;
-    seams::afterLockMakeRefused = [] { lockOfTheOtherSwitch->reset(); };
-    const Failure failure = install(false);
-    seams::afterLockMakeRefused = [] {};
-    EXPECT_FALSE(other) << "the other switch's lock refused the make";
-    EXPECT_EQ(failure.text, L"(no failure)");
-    expectVersionB();
+    return ::GetFileAttributesW((folder / kFolderLockName).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Every way to a local folder takes the same lock: Win32's prefixes, "/"
-// for "\\", "." and "..", a trailing backslash, case, a short name, a link to
-// it (a junction or a symbolic link on Windows), the drive's administrative
-// share on this computer. A folder that is not there, or a UNC path no
-// server answers, is one folder however it is spelled; another folder is
-// another lock.
+// The lock of the folder spelled so, taken on this thread with plain waits:
+// the failure, if any.
+Failure takingTheLockOf(const std::wstring& spelling)
+{
+    return failureAndKindOf([&] { const FolderLock lock(OpenFolder(spelling), spelling); });
+}
+
+// Every way to a local folder meets the same lock: Win32's prefixes, "/" for
+// "\\", "." and "..", a trailing backslash, case, a short name, a link to it
+// (a junction or a symbolic link on Windows), the drive's administrative
+// share on this computer. Held through one, it is refused through every
+// other, as another switch under way; let go, it leaves nothing in the
+// folder. Another folder has its own.
 TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
 {
+    seams::folderLockWaitMs = 0;
     const std::wstring path = game.path();
-    const std::wstring name = folderLockName(path);
     const ScratchDir elsewhere(L"kestrune-link");
     const HostLink link(elsewhere / L"jeu", path);
     ASSERT_EQ(path[1], L':');
@@ -70,6 +67,7 @@ TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
     ASSERT_NE(std::wstring(shortPath), path) << "the scratch folder has a short name";
     const std::wstring leaf = path.substr(path.rfind(L'\\') + 1);
     const std::wstring sameFolder[] = {
+        path,
         L"\\\\?\\" + path,
         L"\\\\.\\" + path,
         L"\\\\?\\" + lower + L"\\",
@@ -90,69 +88,104 @@ TEST_F(InUseTest, OneLockForEverySpellingOfAFolder)
         L"\\\\?\\UNC\\127.0.0.1\\" + share + L"\\",
         L"//" + std::wstring(computer) + L"/" + share,
     };
+    const ScratchDir other(L"kestrune-other");
+    {
+        const FolderLock held(OpenFolder(path), path);
+        for (const std::wstring& spelling : sameFolder) {
+            const Failure failure = takingTheLockOf(spelling);
+            EXPECT_TRUE(failure.inUse) << narrow(spelling) << ": " << narrow(failure.text);
+            EXPECT_EQ(failure.text, texts::kOtherSwitchRunning) << narrow(spelling);
+        }
+        EXPECT_EQ(takingTheLockOf(other.path()).text, L"(no failure)");
+    }
     for (const std::wstring& spelling : sameFolder)
-        EXPECT_EQ(folderLockName(spelling), name) << narrow(spelling);
-
-    const std::wstring missing = folderLockName(game / L"other");
-    EXPECT_NE(missing, name);
-    for (const std::wstring& spelling :
-         {L"\\\\?\\" + game / L"other", lower + L"/OTHER/", L"\\\\localhost\\" + share + L"\\other"})
-        EXPECT_EQ(folderLockName(spelling), missing) << narrow(spelling);
-
-    const std::wstring network = folderLockName(L"\\\\serveur\\jeux\\ET");
-    for (const wchar_t* spelling :
-         {L"\\\\?\\UNC\\serveur\\jeux\\ET", L"\\\\.\\unc\\SERVEUR\\jeux\\ET\\",
-          L"//serveur/jeux/ET/", L"\\\\serveur\\jeux\\autre\\..\\ET\\."})
-        EXPECT_EQ(folderLockName(spelling), network) << narrow(spelling);
-    EXPECT_NE(folderLockName(L"\\\\serveur\\jeux\\ET2"), network);
-    EXPECT_NE(folderLockName(L"\\\\serveur\\c$\\ET"), folderLockName(L"C:\\ET"));
+        EXPECT_EQ(takingTheLockOf(spelling).text, L"(no failure)") << narrow(spelling);
+    EXPECT_TRUE(game.entries().empty()) << "the lock leaves nothing in the folder";
+    EXPECT_TRUE(other.entries().empty());
 }
 
 // Another switch of the same folder is waited for; one that does not end in
-// time makes this one "in use", with nothing written; one killed half-way
-// leaves the lock free.
+// time makes this one fail, saying so, with nothing written; a lock that
+// another program held and left behind as it ended (as a run that lost its
+// power leaves it) is taken over, and goes with the switch.
 TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 {
-    const std::wstring name = folderLockName(game.path());
     seams::folderLockWaitMs = 1000;
+    enum class Holder { Switch, Program };
     struct Case {
         const char* what;
+        Holder holder;
         DWORD heldMs;
-        bool releases;  // else its owner ends without letting go
         bool switches;
     };
     const Case cases[] = {
-        {"a switch that ends in time", 300, true, true},
-        {"a switch that outlasts the wait", 3000, true, false},
-        {"a switch killed half-way", 0, false, true},
+        {"a switch that ends in time", Holder::Switch, 300, true},
+        {"a switch that outlasts the wait", Holder::Switch, 3000, false},
+        {"a program that leaves its lock behind in time", Holder::Program, 300, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startWith(payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"));
         const Files before = game.contents();
-        const unique_handle taken(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::optional<FolderLock> otherSwitch;
+        std::optional<FileHolder> otherProgram;
+        if (c.holder == Holder::Switch)
+            otherSwitch.emplace(OpenFolder(game.path()), game.path());
+        else
+            otherProgram.emplace(game / kFolderLockName);
         std::thread other([&] {
-            const unique_handle mutex(::CreateMutexW(nullptr, TRUE, name.c_str()));
-            ::SetEvent(taken.get());
             ::Sleep(c.heldMs);
-            if (c.releases)
-                ::ReleaseMutex(mutex.get());
+            otherSwitch.reset();
+            otherProgram.reset();
         });
-        ASSERT_EQ(::WaitForSingleObject(taken.get(), 10000), WAIT_OBJECT_0);
-        if (!c.releases)
-            other.join();
-        const Failure failure = install(false);
-        if (c.releases)
-            other.join();
+        Listener listener;
+        Failure failure;
+        try {
+            switchVersion(false, game.path(), listener.waits);
+        } catch (const FileInUse& inUse) {
+            failure = {inUse.message(), false, true};
+        } catch (const Error& error) {
+            failure.text = error.message();
+        }
+        other.join();
+        ASSERT_FALSE(listener.heard.empty());
+        EXPECT_EQ(listener.heard[0].kind, Awaited::Kind::OtherSwitch);
+        EXPECT_EQ(listener.heard.back().kind, Awaited::Kind::Nothing);
         if (c.switches) {
             EXPECT_EQ(failure.text, L"(no failure)");
             expectVersionB();
+            EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
+                << "the lock goes with the switch";
         } else {
             EXPECT_TRUE(failure.inUse) << narrow(failure.text);
-            EXPECT_EQ(failure.text, texts::cannotCreateFile(
-                                        game / L"ET.exe", systemErrorText(ERROR_SHARING_VIOLATION)));
+            EXPECT_EQ(failure.text, texts::kOtherSwitchRunning);
             EXPECT_EQ(game.contents(), before);
         }
+    }
+}
+
+// A folder that holds the version already takes no lock: it does not wait
+// for a switch under way, nor writes anything; a lock that nobody holds is
+// removed there as a leftover, one that a switch holds is left to it.
+TEST_F(InUseTest, FolderThatHoldsTheVersionTakesNoLock)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a switch under way" : "a lock left by a power cut");
+        startWith(payloadBytes(L"ET_B"), payloadBytes(L"ETDED_B"));
+        const FILETIME client = lastWriteTime(game / L"ET.exe");
+        std::optional<FolderLock> otherSwitch;
+        if (held)
+            otherSwitch.emplace(OpenFolder(game.path()), game.path());
+        else
+            writeFile(game / kFolderLockName, {});
+        Listener listener;
+        EXPECT_EQ(switchVersion(false, game.path(), listener.waits), texts::kInstalledB);
+        EXPECT_TRUE(listener.heard.empty()) << "it waited";
+        EXPECT_EQ(lockFileIn(game), held);
+        otherSwitch.reset();
+        expectVersionB();
+        EXPECT_TRUE(lastWriteTime(game / L"ET.exe") == client);
+        EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
     }
 }
 
@@ -224,6 +257,7 @@ TEST_F(InUseTest, SwitchesThroughALinkAndThroughTheFolderRunOneAfterTheOther)
         EXPECT_EQ(readFile(game / L"ETDED.exe"), payloadBytes(L"ETDED_A"));
         ASSERT_FALSE(second.heard.empty());
         EXPECT_EQ(second.heard[0].kind, Awaited::Kind::OtherSwitch);
+        EXPECT_FALSE(lockFileIn(game));
     }
 }
 

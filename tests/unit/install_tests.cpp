@@ -11,6 +11,7 @@
 #include "support.h"
 #include "switch/backup.h"
 #include "switch/install.h"
+#include "switch/temporary_file.h"
 #include "texts.h"
 #include "unique.h"
 #include "unit/fake_boxes.h"
@@ -207,6 +208,112 @@ TEST_F(InstallTest, FolderThatNoLongerExistsFailsOnTheClient)
                   L"Impossible de créer le fichier \"" + GameFolder + L"\\ET.exe\". ", 0),
               0u);
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+// The names a switch gives the system to rename to and to link, and whether
+// hard links are refused (the copies of the file systems that have none).
+std::vector<std::wstring> namesGiven;
+bool linksRefused = false;
+BOOL WINAPI recordRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
+{
+    if (kind == FileRenameInfo) {
+        const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
+        namesGiven.emplace_back(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+    }
+    return ::SetFileInformationByHandle(file, kind, info, size);
+}
+BOOL WINAPI recordLink(LPCWSTR link, LPCWSTR existing, LPSECURITY_ATTRIBUTES security)
+{
+    namesGiven.emplace_back(link);
+    namesGiven.emplace_back(existing);
+    if (!linksRefused)
+        return ::CreateHardLinkW(link, existing, security);
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+// A folder the player could choose (its ET.exe within MAX_PATH) whose
+// temporary files and backups pass 260 characters: Windows 7, and later
+// ones without a long-path-aware manifest, refuse such a name unless it is
+// spelled "\\?\..." (Wine takes either, so the names the switch gives are
+// looked at). Every file is named that way, whichever the switch makes;
+// the player reads the folder as they know it.
+TEST_F(InstallTest, FolderNearMaxPathIsSwitchedThroughLongNames)
+{
+    constexpr size_t kLength = MAX_PATH - 22;  // ETDED.exe within MAX_PATH
+    std::wstring folder = game.path();
+    const auto descend = [&](size_t length) {
+        folder += L"\\" + std::wstring(length, L'd');
+        return ::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    };
+    while (kLength - folder.size() > 50)
+        ASSERT_TRUE(descend(40));
+    ASSERT_TRUE(descend(kLength - folder.size() - 1));
+    ASSERT_EQ(folder.size(), kLength);
+    ASSERT_GT((folder + L"\\ETDED.exe.kestrune-1-0.tmp").size(), size_t{MAX_PATH});
+    const std::vector<std::byte> clientB = payloadBytes(L"ET_B"), serverB = payloadBytes(L"ETDED_B");
+    struct Case {
+        const char* what;
+        std::vector<std::byte> client;
+        std::vector<std::byte> server;
+        bool linksRefused;
+        bool readOnly;
+        Files after;
+    };
+    const Case cases[] = {
+        {"the other version", payloadBytes(L"ET_A"), payloadBytes(L"ETDED_A"), false, false,
+         {{L"ET.exe", clientB}, {L"ETDED.exe", serverB}}},
+        {"unknown files, kept by hard links", oldClient, oldServer, false, false,
+         {{L"ET.exe", clientB}, {L"ETDED.exe", serverB}, {L"ET.exe.bak", oldClient},
+          {L"ETDED.exe.bak", oldServer}}},
+        {"unknown files, kept by copies", oldClient, oldServer, true, false,
+         {{L"ET.exe", clientB}, {L"ETDED.exe", serverB}, {L"ET.exe.bak", oldClient},
+          {L"ETDED.exe.bak", oldServer}}},
+        {"a read-only client", oldClient, oldServer, false, true, {}},
+    };
+    struct Recorded {
+        Recorded()
+        {
+            seams::setFileInformation = recordRename;
+            seams::createHardLink = recordLink;
+        }
+        ~Recorded()
+        {
+            seams::setFileInformation = ::SetFileInformationByHandle;
+            seams::createHardLink = ::CreateHardLinkW;
+        }
+    } const recorded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : entriesOf(folder))
+            ASSERT_TRUE(::DeleteFileW((L"\\\\?\\" + folder + L"\\" + name).c_str()));
+        writeFile(folder + L"\\ET.exe", c.client);
+        writeFile(folder + L"\\ETDED.exe", c.server);
+        if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesW((folder + L"\\ET.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        namesGiven.clear();
+        linksRefused = c.linksRefused;
+        const std::wstring failure = failureOf([&] {
+            SwitchWaits plain;
+            switchVersion(false, folder, plain);
+        });
+        ::SetFileAttributesW((folder + L"\\ET.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (c.readOnly) {
+            EXPECT_EQ(failure, texts::cannotCreateFile(folder + L"\\ET.exe",
+                                                       systemErrorText(ERROR_ACCESS_DENIED)));
+            EXPECT_EQ(entriesOf(folder), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+            continue;
+        }
+        EXPECT_EQ(failure, L"(no failure)");
+        Files contents;
+        for (const std::wstring& name : entriesOf(folder))
+            contents[name] = readFile(folder + L"\\" + name);
+        EXPECT_EQ(contents, c.after);
+        EXPECT_GE(namesGiven.size(), c.after.size());
+        for (const std::wstring& name : namesGiven)
+            EXPECT_EQ(name.rfind(L"\\\\?\\" + folder + L"\\", 0), 0u) << narrow(name);
+    }
 }
 
 #ifdef KESTRUNE_STANDIN_PAYLOADS
@@ -511,6 +618,9 @@ std::vector<std::string> wrongAfterKill(const ScratchDir& game, const Scenario& 
         if (s.unknown && found->second == kind.replacement && !oldKept)
             wrong.push_back(narrow(kind.name) + " replaced without a backup");
     }
+    // The killed run's handle on it was closed by the system, and deleted it.
+    if (files.count(kFolderLockName))
+        wrong.push_back("the folder's lock left behind");
     return wrong;
 }
 

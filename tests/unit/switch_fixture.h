@@ -135,7 +135,6 @@ protected:
         GameFolder.clear();
         seams::betweenRenames = [] {};
         seams::folderLockWaitMs = kOtherSwitchWaitMs;
-        seams::afterLockMakeRefused = [] {};
     }
     Failure install(bool isVersionA)
     {
@@ -192,12 +191,13 @@ public:
     std::vector<Awaited> heard;
 };
 
-// Whether the rename's information names that file of the game folder.
+// Whether the rename's information names that file of the game folder, as
+// a switch names it: from the folder's long-path form.
 inline bool renameOnto(LPVOID info, const wchar_t* name)
 {
     const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
     return std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t)) ==
-           GameFolder + L"\\" + name;
+           L"\\\\?\\" + GameFolder + L"\\" + name;
 }
 
 // A share's redirector that carries out the rename onto the file `onto` of

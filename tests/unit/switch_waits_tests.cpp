@@ -60,7 +60,6 @@ Outcome switchOnAThread(bool isVersionA, SwitchWaits& waits, const std::function
 // switch) and its end too.
 TEST_F(InUseTest, CancelBeforeTheFirstChangeLeavesTheFolderAsItWas)
 {
-    const std::wstring lockName = folderLockName(game.path());
     struct Case {
         const char* what;
         const wchar_t* heldFile;  // else another switch, or nothing at all
@@ -82,11 +81,9 @@ TEST_F(InUseTest, CancelBeforeTheFirstChangeLeavesTheFolderAsItWas)
             held = holdOpen(game / c.heldFile);
             ASSERT_TRUE(held);
         }
-        unique_handle otherSwitch;
-        if (c.otherSwitch) {
-            otherSwitch.reset(::CreateMutexW(nullptr, TRUE, lockName.c_str()));
-            ASSERT_TRUE(otherSwitch);
-        }
+        std::optional<FolderLock> otherSwitch;
+        if (c.otherSwitch)
+            otherSwitch.emplace(OpenFolder(game.path()), game.path());
         Listener listener;
         if (c.awaited == Awaited::Kind::Nothing)
             listener.waits.cancel();
@@ -101,8 +98,7 @@ TEST_F(InUseTest, CancelBeforeTheFirstChangeLeavesTheFolderAsItWas)
                 ::Sleep(10);
             listener.waits.cancel();
         });
-        if (otherSwitch)
-            ::ReleaseMutex(otherSwitch.get());
+        otherSwitch.reset();
         held.reset();
         EXPECT_TRUE(outcome.cancelled) << narrow(outcome.text);
         EXPECT_EQ(game.contents(), before) << "nothing written, nothing left beside";
