@@ -192,12 +192,14 @@ public:
 };
 
 // Whether the rename's information names that file of the game folder, as
-// a switch names it: from the folder's long-path form.
+// a switch names it (from the folder's long-path form) or as a test of one
+// of its rooms gives it (the folder as it is).
 inline bool renameOnto(LPVOID info, const wchar_t* name)
 {
     const auto* rename = static_cast<const FILE_RENAME_INFO*>(info);
-    return std::wstring(rename->FileName, rename->FileNameLength / sizeof(wchar_t)) ==
-           L"\\\\?\\" + GameFolder + L"\\" + name;
+    const std::wstring renamedTo(rename->FileName, rename->FileNameLength / sizeof(wchar_t));
+    const std::wstring file = GameFolder + L"\\" + name;
+    return renamedTo == L"\\\\?\\" + file || renamedTo == file;
 }
 
 // A share's redirector that carries out the rename onto the file `onto` of
