@@ -101,14 +101,37 @@ inline constexpr wchar_t kCancelledBySessionEnd[] =
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 
+// Names in a list, as the texts below give them: "a, b, c".
+inline std::wstring listOf(std::span<const std::wstring> names)
+{
+    std::wstring text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? L", " : L"") + names[i];
+    return text;
+}
+
 // After the success text, separated by "\r\r", when files the program does
 // not carry were kept: the backups' file names, in installation order.
 inline std::wstring keptFiles(std::span<const std::wstring> names)
 {
-    std::wstring text =
-        names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ";
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i ? L", " : L"") + names[i];
+    return (names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ") +
+           listOf(names);
+}
+
+// After a failure's text, separated by "\r\r", when what the switch made
+// beside the files could not be removed (a disk gone, a folder that lets
+// files be made and not removed): the backups still there, named as
+// keptFiles names them, then the temporary files left, which the next
+// switch removes; either list may be empty, not both.
+inline std::wstring leftFiles(std::span<const std::wstring> backups,
+                              std::span<const std::wstring> temporaries)
+{
+    std::wstring text = backups.empty() ? L"" : keptFiles(backups);
+    if (!temporaries.empty())
+        text += (text.empty() ? L"" : L"\r\r") +
+                std::wstring(temporaries.size() == 1 ? L"Fichier temporaire laissé : "
+                                                     : L"Fichiers temporaires laissés : ") +
+                listOf(temporaries);
     return text;
 }
 
@@ -147,6 +170,14 @@ inline std::wstring cannotCreateFile(std::wstring_view fullPath, std::wstring_vi
 {
     return L"Impossible de créer le fichier \"" + std::wstring(fullPath) + L"\". " +
            std::wstring(systemText);
+}
+
+// ET.exe or ETDED.exe of the game folder is a folder: nothing to keep or
+// replace, and no right or wait would change that.
+inline std::wstring targetIsAFolder(std::wstring_view fullPath)
+{
+    return L"« " + std::wstring(fullPath) +
+           L" » est un dossier et non le programme du jeu : rien n'a été écrit.";
 }
 
 inline std::wstring registrySetFailed(std::wstring_view valueName)

@@ -4,6 +4,7 @@
 #include "files/path.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
+#include "texts.h"
 #include "unique.h"
 
 #include <utility>
@@ -35,7 +36,7 @@ void FileReplacement::lookAt()
 {
     const DWORD attributes = ::GetFileAttributesW(target_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throwReadOnly(target_);
+        throw Error(texts::targetIsAFolder(target_));
     const bool readOnly =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 
@@ -114,8 +115,31 @@ void FileReplacement::keepUnknown(std::optional<std::span<const std::wstring>> b
 
 FileReplacement::~FileReplacement()
 {
+    discardUnused();
+}
+
+void FileReplacement::discardUnused() noexcept
+{
     if (backup_ && !mayHaveChanged())
         backup_->discard();
+}
+
+void FileReplacement::letGo(std::vector<std::wstring>& backups,
+                            std::vector<std::wstring>& temporaries)
+{
+    const std::wstring backup = backup_ && backup_->madeHere() ? backup_->path() : L"";
+    const std::wstring temporary = temporary_ ? temporary_->path() : L"";
+    discardUnused();
+    backup_.reset();
+    temporary_.reset();
+    // Only what is seen there: a file that cannot be looked at is not named.
+    auto stillThere = [](const std::wstring& path) {
+        return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    if (stillThere(backup))
+        backups.emplace_back(fileNameOf(backup));
+    if (stillThere(temporary))
+        temporaries.emplace_back(fileNameOf(temporary));
 }
 
 void FileReplacement::replace()

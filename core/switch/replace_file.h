@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -28,7 +29,7 @@ public:
     // it, whatever is there is simply replaced.
     // Throws "Impossible de créer le fichier ..." when the file cannot be
     // replaced (refused_file.h: in use, read-only, rights), or its folder is
-    // gone. A file that already holds the bytes is none of these: it is left
+    // gone; texts::targetIsAFolder when it is a folder. A file that already holds the bytes is none of these: it is left
     // as it is, even where it could not be written. The look holds nothing
     // once it returns: the file is opened, read and closed again.
     FileReplacement(Bytes bytes, const std::wstring& path,
@@ -75,12 +76,21 @@ public:
     // The replacement stands (or may): the backup's file name, or "" when
     // nothing needed keeping.
     std::wstring commit();
+    // After a failure, before it is told: lets go at once of what the
+    // destructor would, and adds to backups and temporaries the file names
+    // of what this replacement made that is still there after all (a disk
+    // gone, a folder that lets files be made and not removed): a backup made
+    // now and not committed, the temporary file. Nothing is left to do for
+    // the destructor.
+    void letGo(std::vector<std::wstring>& backups, std::vector<std::wstring>& temporaries);
 
 private:
     void lookAt();
     // Whether the target holds the new bytes: the rename was done.
     bool inPlace() const { return holdsPayload(target_, bytes_); }
     void putBack();
+    // A backup made for a target that was never replaced goes.
+    void discardUnused() noexcept;
     // An existing file the program cannot write again: kept before it goes.
     bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
 
