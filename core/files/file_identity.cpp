@@ -72,8 +72,16 @@ bool isPlainFile(const std::wstring& path)
 {
     const unique_hfile file = openForAttributes(path, FILE_FLAG_OPEN_REPARSE_POINT);
     BY_HANDLE_FILE_INFORMATION info;
-    return file && seams::getFileInformation(file.get(), &info) &&
-           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (!file || !seams::getFileInformation(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    // A link made by another system that the volume shows as a plain file
+    // (Wine shows a Linux one so, and deletes through it) ends under another
+    // name. Only the file name is compared: the folder may be reached by
+    // another spelling (a mapped letter, a junction on the way).
+    const unique_hfile followed = openForAttributes(path);
+    const std::optional<std::wstring> final = followed ? finalPathOf(followed.get()) : std::nullopt;
+    return !final || sameNameIgnoringCase(fileNameOf(*final), fileNameOf(path));
 }
 
 bool reaches(const std::wstring& path, const std::wstring& target)

@@ -37,7 +37,8 @@ bool sameFile(const std::wstring& first, const std::wstring& second);
 
 // Whether the name at path is a plain file, looked at without following it:
 // no folder, and no reparse point (a symbolic link, a junction, a stand-in
-// for a file a sync agent keeps elsewhere). False when it cannot be opened.
+// for a file a sync agent keeps elsewhere), nor a link that the volume shows
+// as a file, which ends under another name. False when it cannot be opened.
 bool isPlainFile(const std::wstring& path);
 
 // Whether path reaches the very file named target by a way that the target's

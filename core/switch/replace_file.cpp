@@ -98,6 +98,7 @@ void FileReplacement::writeTemporary()
     if (!needed_)
         return;
     temporary_.emplace(target_);
+    temporaryPath_ = temporary_->path();
     temporary_->write(bytes_);
 }
 
@@ -128,7 +129,6 @@ void FileReplacement::letGo(std::vector<std::wstring>& backups,
                             std::vector<std::wstring>& temporaries)
 {
     const std::wstring backup = backup_ && backup_->madeHere() ? backup_->path() : L"";
-    const std::wstring temporary = temporary_ ? temporary_->path() : L"";
     discardUnused();
     backup_.reset();
     temporary_.reset();
@@ -138,8 +138,8 @@ void FileReplacement::letGo(std::vector<std::wstring>& backups,
     };
     if (stillThere(backup))
         backups.emplace_back(fileNameOf(backup));
-    if (stillThere(temporary))
-        temporaries.emplace_back(fileNameOf(temporary));
+    if (stillThere(temporaryPath_))
+        temporaries.emplace_back(fileNameOf(temporaryPath_));
 }
 
 void FileReplacement::replace()

@@ -104,6 +104,8 @@ private:
     bool replaced_ = false;
     bool unsure_ = false;
     std::optional<TemporaryFile> temporary_;
+    // Its name while it was one, kept for what a failure leaves.
+    std::wstring temporaryPath_;
     std::optional<Backup> backup_;
 };
 
