@@ -336,9 +336,11 @@ public:
     AppendOnlyFolder(const AppendOnlyFolder&) = delete;
     AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
     ~AppendOnlyFolder();
-    // Whether the folder was made so (false without root, or on a file
-    // system without the attribute, as tmpfs).
+    // Whether the folder was made so: not without what kNeeds says.
     bool keepsFiles() const;
+    static constexpr char kNeeds[] =
+        "cannot make a folder append-only (needs root, and chattr on the build tree's file "
+        "system: not tmpfs)";
 
 private:
     std::wstring folder_;

@@ -3,7 +3,9 @@
 #include "files/path.h"
 #include "unique.h"
 
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune {
@@ -26,18 +28,33 @@ unique_hfile openForAttributes(const std::wstring& path, DWORD flags = 0)
                                       nullptr));
 }
 
-// Where the open file really is, as the system's own device names it
-// ("\Device\HarddiskVolume2\..."), which every volume has, lettered or
-// not; nothing when the volume will not say.
-std::optional<std::wstring> finalPathOf(HANDLE file)
+// Where the open file really is, spelled with volumeName's form of the
+// volume; nothing when the volume will not say.
+std::optional<std::wstring> finalPathOf(HANDLE file, DWORD volumeName)
 {
     // Room for the longest path Windows has.
     std::vector<wchar_t> final(32768);
     const DWORD length = ::GetFinalPathNameByHandleW(
-        file, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_NT);
+        file, final.data(), static_cast<DWORD>(final.size()), volumeName);
     if (length == 0 || length >= final.size())
         return std::nullopt;
     return std::wstring(final.data(), length);
+}
+
+// The final paths of both open files, in the first form of the volume that
+// gives both: its drive letter ("\\?\C:\..."), else the system's own
+// device name ("\Device\HarddiskVolume2\..."), which a volume without a
+// letter has (Wine gives only the first for a drive it does not know as a
+// device).
+std::optional<std::pair<std::wstring, std::wstring>> finalPathsOf(HANDLE first, HANDLE second)
+{
+    for (const DWORD volumeName : {VOLUME_NAME_DOS, VOLUME_NAME_NT}) {
+        std::optional<std::wstring> a = finalPathOf(first, volumeName);
+        std::optional<std::wstring> b = finalPathOf(second, volumeName);
+        if (a && b)
+            return std::pair(std::move(*a), std::move(*b));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -80,8 +97,8 @@ bool isPlainFile(const std::wstring& path)
     // name. Only the file name is compared: the folder may be reached by
     // another spelling (a mapped letter, a junction on the way).
     const unique_hfile followed = openForAttributes(path);
-    const std::optional<std::wstring> final = followed ? finalPathOf(followed.get()) : std::nullopt;
-    return !final || sameNameIgnoringCase(fileNameOf(*final), fileNameOf(path));
+    const auto final = followed ? finalPathsOf(followed.get(), followed.get()) : std::nullopt;
+    return !final || sameNameIgnoringCase(fileNameOf(final->first), fileNameOf(path));
 }
 
 bool reaches(const std::wstring& path, const std::wstring& target)
@@ -90,13 +107,13 @@ bool reaches(const std::wstring& path, const std::wstring& target)
     const unique_hfile other = openForAttributes(target);
     if (!file || !other)
         return false;  // one of them is not there: nothing reaches through it
-    const std::optional<std::wstring> final = finalPathOf(file.get());
-    const std::optional<std::wstring> targetFinal = finalPathOf(other.get());
-    if (final && targetFinal)
-        return sameNameIgnoringCase(*final, *targetFinal);
+    if (const auto finals = finalPathsOf(file.get(), other.get()))
+        return sameNameIgnoringCase(finals->first, finals->second);
+    // One file with one name under two is a link that leads to it; with more
+    // names it may be a second one of them.
     const std::optional<FileIdentity> identity = identityOf(path);
     const std::optional<FileIdentity> targetIdentity = identityOf(target);
-    return !identity || !targetIdentity || identity == targetIdentity;
+    return !identity || !targetIdentity || (identity == targetIdentity && identity->links == 1);
 }
 
 }  // namespace kestrune

@@ -44,10 +44,11 @@ bool isPlainFile(const std::wstring& path);
 // Whether path reaches the very file named target by a way that the target's
 // own name decides: a link to it, which reads whatever the target's name
 // comes to hold. Told by where each name really is (their final paths,
-// links followed); where the volume cannot say, by the identities, and
-// taken as reaching it unless they tell two files apart. A second name of
-// the file (a hard link) has a final path of its own, and keeps the file
-// whatever the target's name comes to hold: it does not reach it.
+// links followed); where the volume cannot say, by the identities: taken as
+// reaching it unless they tell two files apart, or one file with more than
+// one name. A second name of the file (a hard link) has a final path of its
+// own, and keeps the file whatever the target's name comes to hold: it does
+// not reach it.
 bool reaches(const std::wstring& path, const std::wstring& target);
 
 namespace seams {

@@ -29,8 +29,9 @@ public:
     // it, whatever is there is simply replaced.
     // Throws "Impossible de créer le fichier ..." when the file cannot be
     // replaced (refused_file.h: in use, read-only, rights), or its folder is
-    // gone; texts::targetIsAFolder when it is a folder. A file that already holds the bytes is none of these: it is left
-    // as it is, even where it could not be written. The look holds nothing
+    // gone; texts::targetIsAFolder when it is a folder. A file that already
+    // holds the bytes is none of these: it is left as it is, even where it
+    // could not be written. The look holds nothing
     // once it returns: the file is opened, read and closed again.
     FileReplacement(Bytes bytes, const std::wstring& path,
                     std::optional<std::span<const Bytes>> recreatable);
@@ -78,9 +79,9 @@ public:
     std::wstring commit();
     // After a failure, before it is told: lets go at once of what the
     // destructor would, and adds to backups and temporaries the file names
-    // of what this replacement made that is still there after all (a disk
-    // gone, a folder that lets files be made and not removed): a backup made
-    // now and not committed, the temporary file. Nothing is left to do for
+    // of what this replacement made that is seen still there after all (a
+    // folder that lets files be made and not removed, a program holding the
+    // file): a backup made now and not committed, the temporary file. Nothing is left to do for
     // the destructor.
     void letGo(std::vector<std::wstring>& backups, std::vector<std::wstring>& temporaries);
 

@@ -185,8 +185,7 @@ TEST_F(ScriptTest, FolderThatKeepsWhatIsMadeInItNeedsRights)
     {
         const AppendOnlyFolder appendOnly(game.path());
         if (!appendOnly.keepsFiles())
-            GTEST_SKIP() << "cannot make a folder append-only (needs root and chattr on the build "
-                            "tree's file system)";
+            GTEST_SKIP() << AppendOnlyFolder::kNeeds;
         run = runAsScript(programUnderTest(), {L"/S /A " + quotedGame(), true});
         for (const std::wstring& name : game.entries())
             if (name.ends_with(L".tmp"))

@@ -118,7 +118,9 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
 // client is refused with nothing holding it, so it is not waited for and is
 // no file in use, but a want of rights. What the switch made there and
 // could not remove is named after the failure, every file of it: the
-// backups as kept, the temporary files as left.
+// backups as kept, the temporary files as left. Once the folder lets go,
+// the next switch removes the temporary files and keeps those backups,
+// second names of the player's files, as its own.
 TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
 {
     startWith(oldClient, oldServer);
@@ -128,8 +130,7 @@ TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
     {
         const AppendOnlyFolder appendOnly(game.path());
         if (!appendOnly.keepsFiles())
-            GTEST_SKIP() << "cannot make a folder append-only (needs root and chattr on the build "
-                            "tree's file system)";
+            GTEST_SKIP() << AppendOnlyFolder::kNeeds;
         failure = install(false);
         entries = game.entries();
     }
@@ -149,6 +150,16 @@ TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
     EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
     EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
     EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
+
+    prompts.messages.clear();
+    EXPECT_EQ(install(false).text, L"(no failure)");
+    EXPECT_EQ(prompts.messages,
+              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
+    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                      {L"ET.exe.bak", oldClient},
+                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
+                                      {L"ETDED.exe.bak", oldServer}}));
 }
 
 // A scanner, a preview or a sync agent holding a file for a moment does not
