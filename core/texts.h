@@ -119,10 +119,10 @@ inline std::wstring keptFiles(std::span<const std::wstring> names)
 }
 
 // After a failure's text, separated by "\r\r", when what the switch made
-// beside the files could not be removed (a disk gone, a folder that lets
-// files be made and not removed): the backups still there, named as
-// keptFiles names them, then the temporary files left, which the next
-// switch removes; either list may be empty, not both.
+// beside the files could not be removed (a folder that lets files be made
+// and not removed, a program holding the file): the backups still there,
+// named as keptFiles names them, then the temporary files left, which the
+// next switch removes; either list may be empty, not both.
 inline std::wstring leftFiles(std::span<const std::wstring> backups,
                               std::span<const std::wstring> temporaries)
 {

@@ -17,9 +17,7 @@ class SwitchWaits;
 // nothing is written at all. All or nothing: a file that cannot be replaced
 // fails the switch before anything is written; every wait is over before
 // the first file changes, and a client replaced before the server failed is
-// put back at once (HalfSwitch when even that fails). A failure after which
-// what the switch made beside the files is seen still there names it after
-// its text (texts::leftFiles). A rename reported as
+// put back at once (HalfSwitch when even that fails). A rename reported as
 // failed counts as done when the renamed file's handle bears the target's
 // name, or else when the target holds the new bytes; a client whose rename
 // can be told neither done nor not counts as changed (HalfSwitch). One switch
@@ -28,7 +26,9 @@ class SwitchWaits;
 // which tell what is awaited and may cancel the switch before its first
 // change, in a wait or between two steps of the preparation (SwitchCancelled,
 // the folder as it was). Its thread meets no system box meanwhile (no "insert
-// a disk"): such a failure fails the switch.
+// a disk"): such a failure fails the switch. A failure after which what the
+// switch made beside the files is seen still there names it after its text
+// (texts::leftFiles).
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits);
 
 // The same, run through prompts (Prompts::runSwitch: the window keeps

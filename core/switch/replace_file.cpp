@@ -23,6 +23,33 @@ unique_hfile openForReplacing(const std::wstring& target)
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
+// Whether the file at path is seen there for good: opened, and not marked
+// for deletion while another handle keeps it a moment longer (Windows
+// refuses to open such a file at all). A file that cannot be looked at is
+// not named.
+bool stillThere(const std::wstring& path)
+{
+    if (path.empty())
+        return false;
+    const unique_hfile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    FILE_STANDARD_INFO info;
+    return file && ::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info) &&
+           !info.DeletePending;
+}
+
+// Whether another program holds the file at path without sharing reading:
+// a temporary file, marked for deletion through its own handle, goes when
+// that program lets it go (Wine does not tell such a file marked).
+bool heldByAnother(const std::wstring& path)
+{
+    const unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(Bytes bytes, const std::wstring& path,
@@ -132,13 +159,9 @@ void FileReplacement::letGo(std::vector<std::wstring>& backups,
     discardUnused();
     backup_.reset();
     temporary_.reset();
-    // Only what is seen there: a file that cannot be looked at is not named.
-    auto stillThere = [](const std::wstring& path) {
-        return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
     if (stillThere(backup))
         backups.emplace_back(fileNameOf(backup));
-    if (stillThere(temporaryPath_))
+    if (stillThere(temporaryPath_) && !heldByAnother(temporaryPath_))
         temporaries.emplace_back(fileNameOf(temporaryPath_));
 }
 
