@@ -7,11 +7,21 @@
 namespace kestrune {
 
 Error::Error(std::wstring message, std::source_location where)
-    : message_(std::move(message)),
-      where_(where),
-      utf8_(toUtf8(message_) + " [" + where_.file_name() + ":" + toUtf8(toDecimal(where_.line())) +
-            "]")
+    : message_(std::move(message)), where_(where)
 {
+    spellForLogs();
+}
+
+void Error::addParagraph(std::wstring_view paragraph)
+{
+    message_ = withFullStop(std::move(message_)) + L"\r\r" + std::wstring(paragraph);
+    spellForLogs();
+}
+
+void Error::spellForLogs()
+{
+    utf8_ = toUtf8(message_) + " [" + where_.file_name() + ":" + toUtf8(toDecimal(where_.line())) +
+            "]";
 }
 
 std::wstring systemErrorText(DWORD code)

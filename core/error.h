@@ -11,6 +11,7 @@
 #include <exception>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -25,8 +26,15 @@ public:
     // The same text in UTF-8 followed by where it was thrown ("... [file:line]"),
     // for logs and test reports; never for the player.
     const char* what() const noexcept override { return utf8_.c_str(); }
+    // What the player should know besides, after the text and a blank line:
+    // for a failure caught on its way up and thrown on, its kind and the
+    // place it was thrown from kept.
+    void addParagraph(std::wstring_view paragraph);
 
 private:
+    // what(), from the text and the place.
+    void spellForLogs();
+
     std::wstring message_;
     std::source_location where_;
     std::string utf8_;

@@ -105,14 +105,37 @@ inline constexpr wchar_t kCancelledByCloseApp[] =
 inline constexpr wchar_t kRetryAsAdministrator[] =
     L"Windows protège ce dossier. Réessayer en tant qu'administrateur ?";
 
+// Names in a list, as the texts below give them: "a, b, c".
+inline std::wstring listOf(std::span<const std::wstring> names)
+{
+    std::wstring text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i ? L", " : L"") + names[i];
+    return text;
+}
+
 // After the success text, separated by "\r\r", when files the program does
 // not carry were kept: the backups' file names, in installation order.
 inline std::wstring keptFiles(std::span<const std::wstring> names)
 {
-    std::wstring text =
-        names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ";
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i ? L", " : L"") + names[i];
+    return (names.size() == 1 ? L"Ancien fichier conservé : " : L"Anciens fichiers conservés : ") +
+           listOf(names);
+}
+
+// After a failure's text, separated by "\r\r", when what the switch made
+// beside the files could not be removed (a folder that lets files be made
+// and not removed, a program holding the file): the backups still there,
+// named as keptFiles names them, then the temporary files left, which the
+// next switch removes; either list may be empty, not both.
+inline std::wstring leftFiles(std::span<const std::wstring> backups,
+                              std::span<const std::wstring> temporaries)
+{
+    std::wstring text = backups.empty() ? L"" : keptFiles(backups);
+    if (!temporaries.empty())
+        text += (text.empty() ? L"" : L"\r\r") +
+                std::wstring(temporaries.size() == 1 ? L"Fichier temporaire laissé : "
+                                                     : L"Fichiers temporaires laissés : ") +
+                listOf(temporaries);
     return text;
 }
 
@@ -167,6 +190,14 @@ inline std::wstring cannotCreateFile(std::wstring_view fullPath, std::wstring_vi
 // Another switch of the same folder outlasted the wait for it.
 inline constexpr wchar_t kOtherSwitchRunning[] =
     L"Un autre changement de version est en cours dans ce dossier : réessayez dans un instant.";
+
+// ET.exe or ETDED.exe of the game folder is a folder: nothing to keep or
+// replace, and no right or wait would change that.
+inline std::wstring targetIsAFolder(std::wstring_view fullPath)
+{
+    return L"« " + shownPath(fullPath) +
+           L" » est un dossier et non le programme du jeu : rien n'a été écrit.";
+}
 
 inline std::wstring registrySetFailed(std::wstring_view valueName)
 {

@@ -492,6 +492,74 @@ RunningImage::~RunningImage()
     ::WaitForSingleObject(process_.get(), bounds::kStepMs);
 }
 
+std::string unixPathOf(const std::wstring& path)
+{
+    using Fn = char*(CDECL*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        throw std::runtime_error("not running under Wine");
+    char* unix = toUnix(path.c_str());
+    if (!unix)
+        throw std::runtime_error("no Linux path for " + narrow(path));
+    std::string result = unix;
+    ::HeapFree(::GetProcessHeap(), 0, unix);
+    return result;
+}
+
+void runShell(const std::string& command)
+{
+    static unsigned counter = 0;
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        throw std::runtime_error("GetTempPath failed");
+    const std::wstring marker = std::wstring(temp, length) + L"kestrune-shell-" +
+                                std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++counter) + L".done";
+    const std::string script = "(" + command + "); touch '" + unixPathOf(marker) + "'";
+
+    std::wstring line = L"/bin/sh -c \"";
+    for (const char c : script)
+        line += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    line += L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info))
+        throw std::runtime_error("cannot run /bin/sh");
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    const DWORD started = ::GetTickCount();
+    bool done = false;
+    while (!(done = ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) &&
+           ::GetTickCount() - started < bounds::kStepMs)
+        ::Sleep(10);
+    ::DeleteFileW(marker.c_str());
+    if (!done)
+        throw std::runtime_error("the shell command did not finish: " + command);
+}
+
+// Whether chattr took is marked beside the folder, not in it: a file made in
+// it could not be removed.
+AppendOnlyFolder::AppendOnlyFolder(const std::wstring& folder)
+    : folder_(folder), unixPath_(unixPathOf(folder))
+{
+    runShell("chattr +a '" + unixPath_ + "' 2>/dev/null && touch '" + unixPath_ + ".append-only'");
+}
+
+AppendOnlyFolder::~AppendOnlyFolder()
+{
+    runShell("chattr -a '" + unixPath_ + "' 2>/dev/null");
+    ::DeleteFileW((folder_ + L".append-only").c_str());
+}
+
+bool AppendOnlyFolder::keepsFiles() const
+{
+    return ::GetFileAttributesW((folder_ + L".append-only").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string narrow(const std::wstring& text)
 {
     const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),

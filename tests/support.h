@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune::test {
@@ -328,6 +329,59 @@ private:
     static inline DWORD fakeIndex = 0;
 };
 
+// Files whose name ends so read as reparse points (a Windows symbolic link),
+// which Wine cannot make: their attributes, asked through the handle, say so.
+// Over whatever the seam gave before (FakeFileIndexes), put back at the end.
+class FakeReparsePoints {
+public:
+    explicit FakeReparsePoints(const std::wstring& nameEnd)
+    {
+        nameEnd_ = nameEnd;
+        previous_ = std::exchange(seams::getFileInformation, withReparsePoints);
+    }
+    FakeReparsePoints(const FakeReparsePoints&) = delete;
+    FakeReparsePoints& operator=(const FakeReparsePoints&) = delete;
+    ~FakeReparsePoints() { seams::getFileInformation = previous_; }
+
+private:
+    static BOOL WINAPI withReparsePoints(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+    {
+        std::vector<DWORD> buffer(4096);
+        auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+        if (!previous_(file, info) ||
+            !::GetFileInformationByHandleEx(file, FileNameInfo, name,
+                                            static_cast<DWORD>(buffer.size() * sizeof(DWORD))))
+            return FALSE;
+        if (std::wstring_view(name->FileName, name->FileNameLength / sizeof(wchar_t))
+                .ends_with(nameEnd_))
+            info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        return TRUE;
+    }
+    static inline std::wstring nameEnd_;
+    static inline seams::GetFileInformationFunction previous_ = ::GetFileInformationByHandle;
+};
+
+// A folder that lets files be made in it and not removed or renamed, as a
+// list of rights that allows creating files and not deleting them does:
+// under Wine, the Linux folder made append-only (chattr +a, root, on a file
+// system that has it). Lifted again at the end.
+class AppendOnlyFolder {
+public:
+    explicit AppendOnlyFolder(const std::wstring& folder);
+    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+    ~AppendOnlyFolder();
+    // Whether the folder was made so: not without what kNeeds says.
+    bool keepsFiles() const;
+    static constexpr char kNeeds[] =
+        "cannot make a folder append-only (needs root, and chattr on the build tree's file "
+        "system: not tmpfs)";
+
+private:
+    std::wstring folder_;
+    std::string unixPath_;
+};
+
 // The renames of the switch, each recorded by its target's file name; the
 // one numbered failAt onto failName (1 for the first onto that name) is done
 // and then reported as failed, as a network redirector that loses the
@@ -375,6 +429,14 @@ private:
 };
 
 std::string narrow(const std::wstring& text);
+
+// Wine's own kernel32 export: the Linux path behind a Windows one.
+std::string unixPathOf(const std::wstring& path);
+// Runs a Linux shell command from inside Wine and waits, within the bound of
+// a step, for it to end. Wine gives no handle to wait on for a Linux process,
+// so the command leaves a marker file when it is done; callers check the
+// effect.
+void runShell(const std::string& command);
 
 // What a version button does before any offer: the first start when no
 // folder is known (the found game, else the configuration), then the switch

@@ -35,6 +35,22 @@ std::optional<FileIdentity> identityOf(const std::wstring& path);
 // folder, a file with more than one name. False whenever that is unknown.
 bool sameFile(const std::wstring& first, const std::wstring& second);
 
+// Whether the name at path is a plain file, looked at without following it:
+// no folder, and no reparse point (a symbolic link, a junction, a stand-in
+// for a file a sync agent keeps elsewhere), nor a link that the volume shows
+// as a file, which ends under another name. False when it cannot be opened.
+bool isPlainFile(const std::wstring& path);
+
+// Whether path reaches the very file named target by a way that the target's
+// own name decides: a link to it, which reads whatever the target's name
+// comes to hold. Told by where each name really is (their final paths,
+// links followed); where the volume cannot say, by the identities: taken as
+// reaching it unless they tell two files apart, or one file with more than
+// one name. A second name of the file (a hard link) has a final path of its
+// own, and keeps the file whatever the target's name comes to hold: it does
+// not reach it.
+bool reaches(const std::wstring& path, const std::wstring& target);
+
 namespace seams {
 // GetFileInformationByHandle, replaced by the tests to give the identities
 // of volumes that have none.

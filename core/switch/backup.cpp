@@ -32,12 +32,15 @@ std::wstring backupName(const std::wstring& target, unsigned number)
 
 // An existing backup of the target holding the same bytes, wherever it is in
 // the sequence (a player may have deleted ET.exe.bak and kept ET.exe.bak2).
+// Only a plain file that the target's name does not reach: a link to the
+// target reads its bytes now and the new ones once it is replaced.
 std::optional<std::wstring> sameBackup(const std::wstring& target, std::span<const std::wstring> found)
 {
     const std::wstring folder(folderOf(target));
     for (const std::wstring& name : found) {
-        if (sameContents(folder + name, target))
-            return folder + name;
+        const std::wstring path = folder + name;
+        if (sameContents(path, target) && isPlainFile(path) && !reaches(path, target))
+            return path;
     }
     return std::nullopt;
 }

@@ -20,7 +20,9 @@ public:
     // its own, a file holding the target's bytes), it is the backup, and no
     // copy follows. A name holding anything else is left alone.
     // Nothing is made when one of the existing backups holds the same bytes:
-    // that one is named instead. An existing backup is never overwritten.
+    // that one is named instead, if it is a plain file that no link makes the
+    // target itself (isPlainFile, reaches). An existing backup is never
+    // overwritten.
     // Throws "Impossible de créer le fichier <backup>..." when it cannot be
     // made (an AccessDenied in a protected folder).
     // found: the backups already beside the target (file names alone), from
@@ -54,6 +56,8 @@ public:
     // back all the same.
     void restore();
     const std::wstring& path() const noexcept { return path_; }
+    // Made by this run and neither committed nor taken away yet.
+    bool madeHere() const noexcept { return made_; }
     // The file name alone, as the success message shows it.
     std::wstring fileName() const;
 

@@ -103,6 +103,17 @@ void renameBoth(FileReplacement& client, FileReplacement& server)
     }
 }
 
+// A failure's clean-up, before it is told: what the switch made beside the
+// files goes, and what is still there after all is named after its text.
+void tellWhatIsLeft(Error& failure, FileReplacement& client, FileReplacement& server)
+{
+    std::vector<std::wstring> backups, temporaries;
+    for (FileReplacement* file : {&client, &server})
+        file->letGo(backups, temporaries);
+    if (!backups.empty() || !temporaries.empty())
+        failure.addParagraph(texts::leftFiles(backups, temporaries));
+}
+
 // The switch's thread, for the switch's span, fails at once where Windows
 // would ask for a disk (a removable drive that lost its medium, a share's
 // drive gone): a box there, which no cancel reaches, would hold the switch,
@@ -233,18 +244,23 @@ std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWa
         waits.stopIfCancelled();
     };
     nextStep();
-    for (FileReplacement* file : {&*client, &*server}) {
-        file->writeTemporary();
+    try {
+        for (FileReplacement* file : {&*client, &*server}) {
+            file->writeTemporary();
+            nextStep();
+        }
+        for (FileReplacement* file : {&*client, &*server})
+            file->flushTemporary();
         nextStep();
+        client->keepUnknown(backupsFound[0]);
+        nextStep();
+        server->keepUnknown(backupsFound[1]);
+        nextStep();
+        renameBoth(*client, *server);
+    } catch (Error& failure) {
+        tellWhatIsLeft(failure, *client, *server);
+        throw;
     }
-    for (FileReplacement* file : {&*client, &*server})
-        file->flushTemporary();
-    nextStep();
-    client->keepUnknown(backupsFound[0]);
-    nextStep();
-    server->keepUnknown(backupsFound[1]);
-    nextStep();
-    renameBoth(*client, *server);
 
     const std::vector<std::wstring> kept = keptBackups(*client, *server);
     std::wstring message = installed;

@@ -29,7 +29,9 @@ class SwitchWaits;
 // which tell what is awaited and may cancel the switch before its first
 // change, in a wait or between two steps of the preparation (SwitchCancelled,
 // the folder as it was). Its thread meets no system box meanwhile (no "insert
-// a disk"): such a failure fails the switch.
+// a disk"): such a failure fails the switch. A failure after which what the
+// switch made beside the files is seen still there names it after its text
+// (texts::leftFiles).
 std::wstring switchVersion(bool isVersionA, const std::wstring& folder, SwitchWaits& waits);
 
 // The same, run through prompts (Prompts::runSwitch: the window keeps

@@ -43,14 +43,14 @@ Refusal whyRefused(const std::wstring& path, Refused operation, DWORD error)
     if (operation == Refused::Open)
         return Refusal::Rights;
     // Access denied is a hold or a want of rights. Asking for nothing but
-    // the right to delete it, shared with everyone, tells them apart: a
-    // holder that does not share deletion refuses it as a sharing
-    // violation, rights (on the file and the folder alike) as access denied.
-    const unique_hfile probe(::CreateFileW(path.c_str(), DELETE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                           nullptr));
-    if (!probe && ::GetLastError() == ERROR_ACCESS_DENIED)
+    // the right to delete it, shared with nobody, tells them apart: any
+    // holder refuses it as a sharing violation, rights (on the file and the
+    // folder alike) as access denied. Granted, nothing holds the file: what
+    // refused is the folder (a list of rights, or a file system, that lets
+    // files be made there and not removed), which no wait changes.
+    const unique_hfile probe(::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (probe || ::GetLastError() == ERROR_ACCESS_DENIED)
         return Refusal::Rights;
     return Refusal::Held;
 }

@@ -21,7 +21,8 @@ enum class Refusal {
     Held,      // another program has it open for a moment: worth waiting for
     Running,   // the executable of a running program: in use until it ends
     ReadOnly,  // marked read-only: administrators are refused too
-    Rights,    // the user may not write or delete it: an administrator may
+    Rights,    // the user may not write or delete it, or the folder lets nothing
+               // there be removed: an administrator may
     Other,     // anything else (a missing folder, a full disk...)
 };
 

@@ -4,6 +4,7 @@
 #include "files/path.h"
 #include "switch/refused_file.h"
 #include "switch/temporary_file.h"
+#include "texts.h"
 #include "unique.h"
 
 #include <utility>
@@ -22,6 +23,33 @@ unique_hfile openForReplacing(const std::wstring& target)
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
+// Whether the file at path is seen there for good: opened, and not marked
+// for deletion while another handle keeps it a moment longer (Windows
+// refuses to open such a file at all). A file that cannot be looked at is
+// not named.
+bool stillThere(const std::wstring& path)
+{
+    if (path.empty())
+        return false;
+    const unique_hfile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    FILE_STANDARD_INFO info;
+    return file && ::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info) &&
+           !info.DeletePending;
+}
+
+// Whether another program holds the file at path without sharing reading:
+// a temporary file, marked for deletion through its own handle, goes when
+// that program lets it go (Wine does not tell such a file marked).
+bool heldByAnother(const std::wstring& path)
+{
+    const unique_hfile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    return !file && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(Bytes bytes, const std::wstring& path,
@@ -35,7 +63,7 @@ void FileReplacement::lookAt()
 {
     const DWORD attributes = ::GetFileAttributesW(target_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throwReadOnly(target_);
+        throw Error(texts::targetIsAFolder(target_));
     const bool readOnly =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 
@@ -97,6 +125,7 @@ void FileReplacement::writeTemporary()
     if (!needed_)
         return;
     temporary_.emplace(target_);
+    temporaryPath_ = temporary_->path();
     temporary_->write(bytes_);
 }
 
@@ -114,6 +143,11 @@ void FileReplacement::keepUnknown(std::optional<std::span<const std::wstring>> b
 
 FileReplacement::~FileReplacement()
 {
+    discardUnused();
+}
+
+void FileReplacement::discardUnused() noexcept
+{
     if (backup_ && !mayHaveChanged() && !readBack_)
         backup_->discard();
 }
@@ -123,6 +157,19 @@ void FileReplacement::afterRename() noexcept
     unsure_ = temporary_->mayBeInPlace();
     readBack_ = temporary_->readBack();
     temporary_.reset();
+}
+
+void FileReplacement::letGo(std::vector<std::wstring>& backups,
+                            std::vector<std::wstring>& temporaries)
+{
+    const std::wstring backup = backup_ && backup_->madeHere() ? backup_->path() : L"";
+    discardUnused();
+    backup_.reset();
+    temporary_.reset();
+    if (stillThere(backup))
+        backups.emplace_back(fileNameOf(backup));
+    if (stillThere(temporaryPath_) && !heldByAnother(temporaryPath_))
+        temporaries.emplace_back(fileNameOf(temporaryPath_));
 }
 
 void FileReplacement::replace()

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -28,8 +29,9 @@ public:
     // it, whatever is there is simply replaced.
     // Throws "Impossible de créer le fichier ..." when the file cannot be
     // replaced (refused_file.h: in use, read-only, rights), or its folder is
-    // gone. A file that already holds the bytes is none of these: it is left
-    // as it is, even where it could not be written. The look holds nothing
+    // gone; texts::targetIsAFolder when it is a folder. A file that already
+    // holds the bytes is none of these: it is left as it is, even where it
+    // could not be written. The look holds nothing
     // once it returns: the file is opened, read and closed again.
     FileReplacement(Bytes bytes, const std::wstring& path,
                     std::optional<std::span<const Bytes>> recreatable);
@@ -77,6 +79,13 @@ public:
     // The replacement stands (or may): the backup's file name, or "" when
     // nothing needed keeping.
     std::wstring commit();
+    // After a failure, before it is told: lets go at once of what the
+    // destructor would, and adds to backups and temporaries the file names
+    // of what this replacement made that is seen still there after all (a
+    // folder that lets files be made and not removed, a program holding the
+    // file): a backup made now and not committed, the temporary file. Nothing is left to do for
+    // the destructor.
+    void letGo(std::vector<std::wstring>& backups, std::vector<std::wstring>& temporaries);
 
 private:
     void lookAt();
@@ -86,6 +95,8 @@ private:
     // What the rename left known, the temporary file let go.
     void afterRename() noexcept;
     void putBack();
+    // A backup made for a target that was never replaced goes.
+    void discardUnused() noexcept;
     // An existing file the program cannot write again: kept before it goes.
     bool unknown() const noexcept { return recreatable_ && existed_ && previous_ < 0; }
 
@@ -100,6 +111,8 @@ private:
     bool unsure_ = false;
     bool readBack_ = false;
     std::optional<TemporaryFile> temporary_;
+    // Its name while it was one, kept for what a failure leaves.
+    std::wstring temporaryPath_;
     std::optional<Backup> backup_;
 };
 

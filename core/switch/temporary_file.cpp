@@ -1,6 +1,7 @@
 #include "switch/temporary_file.h"
 
 #include "error.h"
+#include "files/file_identity.h"
 #include "files/path.h"
 #include "strings.h"
 #include "switch/refused_file.h"
@@ -36,6 +37,18 @@ bool unreadable(const std::wstring& path)
         return false;
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// "<process>-<counter>", both in decimal digits, as the constructor numbers
+// a temporary file.
+bool areProcessAndCounter(std::wstring_view numbers)
+{
+    const size_t dash = numbers.find(L'-');
+    auto digits = [](std::wstring_view text) {
+        return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+    };
+    return dash != std::wstring_view::npos && digits(numbers.substr(0, dash)) &&
+           digits(numbers.substr(dash + 1));
 }
 
 }  // namespace
@@ -238,8 +251,10 @@ void removeLeftoverTemporaries(const std::wstring& target)
 void removeLeftoverTemporaries(const OpenFolder& folder, std::span<const std::wstring_view> names,
                                const std::function<void(std::wstring_view)>& otherFile)
 {
-    // Whose file it is, without regard to case, as the system matches names:
-    // <name>.kestrune-....tmp for one of the names.
+    // Only a name this program makes, without regard to case, as the system
+    // matches names: <name>.kestrune-<process>-<counter>.tmp for one of the
+    // names, both numbers in digits. A player's "ET.exe.kestrune-notes.tmp"
+    // is not one.
     auto isLeftoverOfOneOf = [&](std::wstring_view found) {
         constexpr std::wstring_view kEnd = L".tmp";
         if (!endsWithIgnoringCase(found, kEnd))
@@ -247,12 +262,15 @@ void removeLeftoverTemporaries(const OpenFolder& folder, std::span<const std::ws
         for (const std::wstring_view name : names) {
             const std::wstring prefix = std::wstring(name) + kMarker;
             if (found.size() > prefix.size() + kEnd.size() && startsWithIgnoringCase(found, prefix))
-                return true;
+                return areProcessAndCounter(
+                    found.substr(prefix.size(), found.size() - prefix.size() - kEnd.size()));
         }
         return false;
     };
+    // A link under such a name is left alone, and so is its target: deleted,
+    // it might be deleted through (files/file_identity.h, isPlainFile).
     folder.forEachFile([&](std::wstring_view found) {
-        if (isLeftoverOfOneOf(found))
+        if (isLeftoverOfOneOf(found) && isPlainFile(folder.pathOf(found)))
             ::DeleteFileW(folder.pathOf(found).c_str());
         else if (otherFile)
             otherFile(found);

@@ -71,6 +71,8 @@ public:
     // it: false when the name is taken (nothing is overwritten, the file
     // stays open for another name), throws on other failures.
     bool renameTo(const std::wstring& name);
+    // Its own name, while it is under it (empty once in place).
+    const std::wstring& path() const noexcept { return path_; }
 
 private:
     std::wstring target_;
@@ -111,9 +113,11 @@ std::optional<bool> renamedTo(HANDLE file, const std::wstring& to, DWORD error);
 // the switch goes through here.
 DWORD renameOpenFile(HANDLE file, const std::wstring& name, bool replaceExisting);
 
-// Deletes the temporary files of earlier runs for this target. One that
-// cannot be deleted, because another instance still has it open, is left
-// alone; nothing here fails.
+// Deletes the temporary files of earlier runs for this target: plain files
+// under the names this program makes, <target>.kestrune-<process>-<counter>.tmp
+// in digits; any other name, and a link or a folder under such a name, is
+// left alone. One that cannot be deleted, because another instance still has
+// it open, is left alone; nothing here fails.
 void removeLeftoverTemporaries(const std::wstring& target);
 // The same for several files of the folder opened (names are bare file
 // names), with one listing of the folder for all of them: a look at a folder

@@ -1,6 +1,5 @@
 #include "end_to_end/protected_folder.h"
 
-#include "end_to_end/gui_driver.h"
 #include "support.h"
 #include "unique.h"
 
@@ -9,60 +8,6 @@
 #include <stdexcept>
 
 namespace kestrune::test {
-
-namespace {
-
-// Wine's own kernel32 export: the Linux path behind a Windows one.
-std::string unixPathOf(const std::wstring& path)
-{
-    using Fn = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        throw std::runtime_error("not running under Wine");
-    char* unix = toUnix(path.c_str());
-    if (!unix)
-        throw std::runtime_error("no Linux path for " + narrow(path));
-    std::string result = unix;
-    ::HeapFree(::GetProcessHeap(), 0, unix);
-    return result;
-}
-
-// Runs a Linux shell command from inside Wine and waits, within the bound of
-// a step, for it to end. Wine gives no handle to wait on for a Linux process, so the
-// command leaves a marker file when it is done; callers check the effect.
-void runShell(const std::string& command)
-{
-    static unsigned counter = 0;
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH)
-        throw std::runtime_error("GetTempPath failed");
-    const std::wstring marker = std::wstring(temp, length) + L"kestrune-shell-" +
-                                std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(++counter) + L".done";
-    const std::string script = "(" + command + "); touch '" + unixPathOf(marker) + "'";
-
-    std::wstring line = L"/bin/sh -c \"";
-    for (const char c : script)
-        line += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    line += L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &info))
-        throw std::runtime_error("cannot run /bin/sh");
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    const bool done = eventually(
-        [&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
-    ::DeleteFileW(marker.c_str());
-    if (!done)
-        throw std::runtime_error("the shell command did not finish: " + command);
-}
-
-}  // namespace
 
 ProtectedFolder::ProtectedFolder(const std::wstring& folder)
     : folder_(folder), unixPath_(unixPathOf(folder))

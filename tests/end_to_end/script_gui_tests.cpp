@@ -258,6 +258,52 @@ TEST_F(ScriptTest, RunningServerIsInUse)
     EXPECT_EQ(game.contents(), before);
 }
 
+// ET.exe that is a folder: said so, nothing written, exit 1.
+TEST_F(ScriptTest, ClientThatIsAFolderIsSaidSo)
+{
+    ASSERT_TRUE(::DeleteFileW((game / L"ET.exe").c_str()));
+    ASSERT_TRUE(::CreateDirectoryW((game / L"ET.exe").c_str(), nullptr));
+    const ScriptedRun run = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()});
+    EXPECT_FALSE(run.showedWindow);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, lines(L"« " + game / L"ET.exe" +
+                                L" » est un dossier et non le programme du jeu : rien n'a été "
+                                L"écrit.\r\n"));
+    EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
+}
+
+// A game folder that lets files be made and not removed, a player's token:
+// nothing holds the client, so its refusal is told at once as a want of
+// rights (4), not as a file in use (5), and the text names every file the
+// switch left there.
+TEST_F(ScriptTest, FolderThatKeepsWhatIsMadeInItNeedsRights)
+{
+    ScriptedRun run;
+    std::vector<std::wstring> left;
+    {
+        const AppendOnlyFolder appendOnly(game.path());
+        if (!appendOnly.keepsFiles())
+            GTEST_SKIP() << AppendOnlyFolder::kNeeds;
+        run = runAsScript(programUnderTest(), {L"/S /A " + quotedGame(), true});
+        for (const std::wstring& name : game.entries())
+            if (name.ends_with(L".tmp"))
+                left.push_back(name);
+    }
+    EXPECT_FALSE(run.showedWindow);
+    EXPECT_EQ(run.exitCode, 4u);
+    EXPECT_EQ(run.output, "");
+    ASSERT_EQ(left.size(), 2u) << "both temporary files stay";
+    EXPECT_EQ(run.errors,
+              lines(withFullStop(texts::cannotCreateFile(game / L"ET.exe",
+                                                         systemErrorText(ERROR_ACCESS_DENIED))) +
+                    L"\r\n\r\nAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak\r\n\r\n"
+                    L"Fichiers temporaires laissés : " + left[0] + L", " + left[1] + L".\r\n"));
+    EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
+}
+
 // A scheduled task or a tool that passes no handles at all: nothing to write
 // to, and the run goes on the same.
 TEST_F(ScriptTest, SilentRunWithoutStandardHandles)

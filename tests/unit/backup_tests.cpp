@@ -240,6 +240,75 @@ TEST_F(FolderStateTest, FailedReplacementRemovesTheBackupOnlyWhileTheTargetIsThe
     }
 }
 
+// A name that holds the player's client is its backup only as a plain file
+// that the client's own name does not reach. A link to ET.exe reads the
+// client's bytes until the rename and the new ones after: one made on the
+// host (which Wine shows as a plain file) or a Windows symbolic link (a
+// reparse point, read as one through the seam) is left alone, and the client
+// kept under the next free name. A second name of the file itself (a hard
+// link, as a run whose disk went away leaves one) keeps it through the
+// rename: it is the backup. Where the volume gives identities and where it
+// gives none (index 0).
+TEST_F(FolderStateTest, BackupIsAPlainFileThatTheTargetsNameDoesNotReach)
+{
+    const auto patched = filler(5000, 0x9A);
+    const auto b = payloadBytes(L"ET_B");
+    const std::wstring installedB = texts::kInstalledB;
+    enum class Bak { HostLink, ReparsePoint, HardLink };
+    struct Case {
+        const char* what;
+        Bak bak;
+        std::vector<std::byte> bakAfter;  // what ET.exe.bak holds once B is installed
+        const wchar_t* kept;
+    };
+    const Case cases[] = {
+        {"a link made on the host", Bak::HostLink, b, L"ET.exe.bak2"},
+        {"a reparse point", Bak::ReparsePoint, patched, L"ET.exe.bak2"},
+        {"a hard link", Bak::HardLink, patched, L"ET.exe.bak"},
+    };
+    for (const bool identities : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (identities ? "" : ", no identities"));
+            // A link made on the host goes by the host's hand: Wine would
+            // delete ET.exe through it.
+            runShell("rm -f '" + unixPathOf(game / L"ET.exe.bak") + "'");
+            for (const std::wstring& name : game.entries())
+                ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
+            fill({{L"ET.exe", patched}, {L"ETDED.exe", payloadBytes(L"ETDED_B")}});
+            switch (c.bak) {
+            case Bak::HostLink:
+                runShell("ln -s ET.exe '" + unixPathOf(game / L"ET.exe.bak") + "'");
+                break;
+            case Bak::ReparsePoint:
+                fill({{L"ET.exe.bak", patched}});
+                break;
+            case Bak::HardLink:
+                ASSERT_TRUE(::CreateHardLinkW((game / L"ET.exe.bak").c_str(),
+                                              (game / L"ET.exe").c_str(), nullptr));
+                break;
+            }
+            ASSERT_EQ(readFile(game / L"ET.exe.bak"), patched) << "the client's bytes under the name";
+            prompts.messages.clear();
+            {
+                std::optional<FakeFileIndexes> noIndex;
+                if (!identities)
+                    noIndex.emplace(0);
+                std::optional<FakeReparsePoints> reparse;
+                if (c.bak == Bak::ReparsePoint)
+                    reparse.emplace(L"\\ET.exe.bak");
+                installVersion(false, GameFolder, prompts);
+            }
+            Files after = {{L"ET.exe", b}, {L"ET.exe.bak", c.bakAfter},
+                           {L"ETDED.exe", payloadBytes(L"ETDED_B")}};
+            if (c.kept != std::wstring(L"ET.exe.bak"))
+                after[c.kept] = patched;
+            EXPECT_EQ(game.contents(), after);
+            EXPECT_EQ(prompts.messages,
+                      std::vector<std::wstring>{installedB + L"\r\rAncien fichier conservé : " + c.kept});
+        }
+    }
+}
+
 TEST_F(FolderStateTest, RefusedTargetGetsNoBackup)
 {
     const auto patched = filler(5000, 0x9A);

@@ -408,12 +408,14 @@ TEST_F(InUseTest, ServerTakenBetweenTheRenames)
                 expected[c.kept] = *c.client;
             expected[L"ET.exe"] = payloadBytes(L"ET_B");
         }
+        // The server's backup was made before the renames, and the program
+        // that took the server keeps it from being deleted: the text names
+        // it. It is the server itself under a second name (a hard link: no
+        // byte, no room lost), the backup the next switch keeps anyway.
+        if (c.unknownServer)
+            text += L".\r\rAncien fichier conservé : ETDED.exe.bak";
         EXPECT_EQ(boxes.errors, std::vector<std::wstring>{text});
         if (c.unknownServer) {
-            // The server's backup was made before the renames, and the
-            // program that took the server keeps it from being deleted. It
-            // is the server itself under a second name (a hard link: no
-            // byte, no room lost), the backup the next switch keeps anyway.
             EXPECT_EQ(identityOf(game / L"ETDED.exe.bak"), identityOf(game / L"ETDED.exe"));
             ::DeleteFileW((game / L"ETDED.exe.bak").c_str());
         }

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace kestrune::test {
 namespace {
@@ -109,6 +111,55 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
         EXPECT_EQ(game.contents(), before);
         EXPECT_TRUE(prompts.messages.empty());
     }
+}
+
+// A folder that lets files be made in it and not removed (a list of rights
+// that allows creating files and not deleting them): the rename over the
+// client is refused with nothing holding it, so it is not waited for and is
+// no file in use, but a want of rights. What the switch made there and
+// could not remove is named after the failure, every file of it: the
+// backups as kept, the temporary files as left. Once the folder lets go,
+// the next switch removes the temporary files and keeps those backups,
+// second names of the player's files, as its own.
+TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
+{
+    startWith(oldClient, oldServer);
+    const CountedPauses pauses;
+    Failure failure;
+    std::vector<std::wstring> entries;
+    {
+        const AppendOnlyFolder appendOnly(game.path());
+        if (!appendOnly.keepsFiles())
+            GTEST_SKIP() << AppendOnlyFolder::kNeeds;
+        failure = install(false);
+        entries = game.entries();
+    }
+    const std::wstring temporary = L".kestrune-" + std::to_wstring(::GetCurrentProcessId()) + L"-0.tmp";
+    EXPECT_TRUE(failure.accessDenied) << narrow(failure.text);
+    EXPECT_FALSE(failure.inUse);
+    EXPECT_EQ(CountedPauses::count, 0) << "nothing holds the file: nothing to wait for";
+    EXPECT_EQ(failure.text,
+              withFullStop(texts::cannotCreateFile(game / L"ET.exe",
+                                                   systemErrorText(ERROR_ACCESS_DENIED))) +
+                  L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak\r\r"
+                  L"Fichiers temporaires laissés : ET.exe" + temporary + L", ETDED.exe" + temporary);
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ET.exe" + temporary,
+                                                  L"ETDED.exe", L"ETDED.exe.bak",
+                                                  L"ETDED.exe" + temporary}));
+    EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
+    EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
+    EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);
+    EXPECT_EQ(readFile(game / L"ETDED.exe.bak"), oldServer);
+
+    prompts.messages.clear();
+    EXPECT_EQ(install(false).text, L"(no failure)");
+    EXPECT_EQ(prompts.messages,
+              std::vector<std::wstring>{std::wstring(texts::kInstalledB) +
+                                        L"\r\rAnciens fichiers conservés : ET.exe.bak, ETDED.exe.bak"});
+    EXPECT_EQ(game.contents(), (Files{{L"ET.exe", payloadBytes(L"ET_B")},
+                                      {L"ET.exe.bak", oldClient},
+                                      {L"ETDED.exe", payloadBytes(L"ETDED_B")},
+                                      {L"ETDED.exe.bak", oldServer}}));
 }
 
 // A scanner, a preview or a sync agent holding a file for a moment does not

@@ -148,6 +148,31 @@ TEST_F(FullDiskTest, ShortWriteLeavesTheOldFileIntact)
     ::DeleteFileW(target.c_str());
 }
 
+// ET.exe or ETDED.exe that is a folder is neither kept nor replaced: the
+// switch says so, naming it, writes nothing and offers nothing (exit 1).
+TEST_F(InUseTest, TargetThatIsAFolderIsSaidSo)
+{
+    for (const wchar_t* file : {L"ET.exe", L"ETDED.exe"}) {
+        SCOPED_TRACE(narrow(file));
+        startWith(oldClient, oldServer);
+        ASSERT_TRUE(::DeleteFileW((game / file).c_str()));
+        ASSERT_TRUE(::CreateDirectoryW((game / file).c_str(), nullptr));
+        const std::vector<std::wstring> before = game.entries();
+        FakeBoxes boxes;
+        const DWORD exitCode = installBFromTheCommandLine(boxes);
+        EXPECT_EQ(exitCode, exit_code::kFailure);
+        EXPECT_EQ(boxes.errors,
+                  std::vector<std::wstring>{L"« " + game / file +
+                                            L" » est un dossier et non le programme du jeu : "
+                                            L"rien n'a été écrit."});
+        EXPECT_TRUE(boxes.offers.empty());
+        EXPECT_EQ(game.entries(), before) << "nothing written, nothing left beside";
+        EXPECT_EQ(readFile(game / (file == std::wstring(L"ET.exe") ? L"ETDED.exe" : L"ET.exe")),
+                  file == std::wstring(L"ET.exe") ? oldServer : oldClient);
+        ASSERT_TRUE(::RemoveDirectoryW((game / file).c_str()));
+    }
+}
+
 // A network redirector may report a rename as failed after it was done:
 // what the target then holds decides. The new client or server in place is
 // a success; after the server was taken, the client back in place is a

@@ -23,12 +23,27 @@
 namespace kestrune::test {
 namespace {
 
+// Only the names this program makes, <target>.kestrune-<process>-<counter>.tmp
+// in digits, are leftovers, and only as plain files: a player's file named
+// like one, and a link under such a name (a reparse point, or a link made on
+// the host, which Wine deletes through), are left alone, and so is what the
+// link leads to.
 TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
 {
+    const std::string hostLink = unixPathOf(game / L"ET.exe.kestrune-32-0.tmp");
+    runShell("ln -s mes-notes.txt '" + hostLink + "'");
     const Files others = {
         {L"ETDED.exe.kestrune-12-0.tmp", filler(10, 2)},  // another target's
         {L"ET.exe.tmp", filler(10, 3)},                    // not ours
         {L"ET.exe.kestrune-77-0.tmp", filler(10, 4)},      // still being written
+        {L"ET.exe.kestrune-mes-notes.tmp", filler(10, 12)},
+        {L"ET.exe.kestrune-12.tmp", filler(10, 13)},
+        {L"ET.exe.kestrune--0.tmp", filler(10, 14)},
+        {L"ET.exe.kestrune-12-0x.tmp", filler(10, 15)},
+        {L"ET.exe.kestrune-1 2-0.tmp", filler(10, 16)},
+        {L"ET.exe.kestrune-31-0.tmp", filler(10, 17)},  // a reparse point
+        {L"mes-notes.txt", filler(10, 18)},
+        {L"ET.exe.kestrune-32-0.tmp", filler(10, 18)},  // the host's link to it
     };
     fill(others);
     fill({{L"ET.exe.kestrune-4242-0.tmp", filler(10, 5)},
@@ -36,11 +51,13 @@ TEST_F(FolderStateTest, LeftoverTemporaryFilesOfTheTargetAreRemoved)
           {L"et.EXE.KESTRUNE-9-3.tmp", filler(10, 7)}});
     {
         FileHolder otherInstance(game / L"ET.exe.kestrune-77-0.tmp");
+        const FakeReparsePoints link(L"\\ET.exe.kestrune-31-0.tmp");
         writeFileAtomically(payloadBytes(L"ET_A"), game / L"ET.exe");
     }
     Files expected = others;
     expected[L"ET.exe"] = payloadBytes(L"ET_A");
     EXPECT_EQ(game.contents(), expected);
+    runShell("rm -f '" + hostLink + "'");
 }
 
 // A killed run may have had this process's id: its files are leftovers too,
