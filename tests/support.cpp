@@ -40,6 +40,17 @@ void removeTree(const std::wstring& path)
 
 }  // namespace
 
+bool eventually(const std::function<bool()>& condition)
+{
+    const DWORD started = ::GetTickCount();
+    while (!condition()) {
+        if (::GetTickCount() - started > bounds::kStepMs)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
 Pipe makePipe(bool childReads)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -345,23 +356,10 @@ void startOnHost(const char* program, const std::wstring& arguments)
     ::CloseHandle(info.hProcess);
 }
 
-// Whether the condition holds within the bound for a step: what a host
-// program does is only seen from here once done.
-bool holdsWithinAStep(const std::function<bool()>& condition)
-{
-    const DWORD started = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - started > bounds::kStepMs)
-            return false;
-        ::Sleep(10);
-    }
-    return true;
-}
-
 // Waits until path is a folder (present) or is none (not present).
 bool awaitFolder(const std::wstring& path, bool present)
 {
-    return holdsWithinAStep([&] {
+    return eventually([&] {
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         return (attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & FILE_ATTRIBUTE_DIRECTORY)) == present;
@@ -399,7 +397,7 @@ WineDrive::WineDrive(wchar_t letter, const std::wstring& folder) : root_{letter,
     const std::wstring drives = hostPathOf(L"C:\\");
     link_ = drives.substr(0, drives.rfind(L"/c:") + 1) + wchar_t(std::towlower(letter)) + L":";
     startOnHost("/bin/ln", L"-sfn \"" + hostPathOf(folder) + L"\" \"" + link_ + L"\"");
-    if (!holdsWithinAStep([&] { return hasDrive(root_); })) {
+    if (!eventually([&] { return hasDrive(root_); })) {
         startOnHost("/bin/rm", L"-f \"" + link_ + L"\"");
         throw std::runtime_error("ln -s did not make the drive " + narrow(root_));
     }
@@ -408,7 +406,7 @@ WineDrive::WineDrive(wchar_t letter, const std::wstring& folder) : root_{letter,
 WineDrive::~WineDrive()
 {
     startOnHost("/bin/rm", L"-f \"" + link_ + L"\"");
-    holdsWithinAStep([&] { return !hasDrive(root_); });
+    eventually([&] { return !hasDrive(root_); });
 }
 
 FileHolder::FileHolder(const std::wstring& path, bool reading)

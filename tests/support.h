@@ -24,6 +24,11 @@
 
 namespace kestrune::test {
 
+// Whether the condition becomes true, looked at until it does or the bound
+// of a step (wait_bounds.h) has passed: what another program does is only
+// seen from here once done.
+bool eventually(const std::function<bool()>& condition);
+
 // The names of the entries of a folder, sorted ("." and ".." left out).
 std::vector<std::wstring> entriesOf(const std::wstring& folder);
 

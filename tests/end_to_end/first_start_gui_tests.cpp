@@ -33,6 +33,19 @@ protected:
         EXPECT_EQ(box.defaultButton, IDYES);
         EXPECT_TRUE(box.centredOnScreen);
     }
+
+    // The version installed into the game folder, now stored: its success
+    // box, exit 0, the fixture's old files kept.
+    void expectInstalledAndStored(RunningProgram& program, wchar_t version)
+    {
+        expectMessage(program.readAndDismissBox(),
+                      (version == L'A' ? texts::kInstalledA : texts::kInstalledB) +
+                          std::wstring(kOldFilesKept));
+        EXPECT_EQ(program.exitCode(), 0u);
+        EXPECT_EQ(storedGameFolderValue(), game.path());
+        expectInstalled(version);
+        expectOldFilesKept();
+    }
 };
 
 TEST_F(FirstStartTest, FoundGameYesStoresItAndInstalls)
@@ -42,11 +55,7 @@ TEST_F(FirstStartTest, FoundGameYesStoresItAndInstalls)
     program.click(L"Version A");
     expectFoundGameQuestion(program);
     program.answerBox(IDYES);
-    expectMessage(program.readAndDismissBox(), std::wstring(texts::kInstalledA) + kOldFilesKept);
-    EXPECT_EQ(program.exitCode(), 0u);
-    EXPECT_EQ(storedGameFolderValue(), game.path());
-    expectInstalled(L'A');
-    expectOldFilesKept();
+    expectInstalledAndStored(program, L'A');
 }
 
 TEST_F(FirstStartTest, FoundGameNoAsksForTheFileAsBeforeAndSilentStaysThree)
@@ -97,11 +106,7 @@ TEST_F(FirstStartTest, CommandLineInstallsIntoTheFolderFoundOrChosen)
             expectMessage(program.readAndDismissBox(), texts::kChooseGameExe);
             program.confirmFileDialog(game / L"ET.exe");
         }
-        expectMessage(program.readAndDismissBox(), std::wstring(texts::kInstalledB) + kOldFilesKept);
-        EXPECT_EQ(program.exitCode(), 0u);
-        EXPECT_EQ(storedGameFolderValue(), game.path());
-        expectInstalled(L'B');
-        expectOldFilesKept();
+        expectInstalledAndStored(program, L'B');
     }
 }
 

@@ -173,17 +173,6 @@ int endCopiesOf(const std::wstring& exe)
     return ended;
 }
 
-bool eventually(const std::function<bool()>& condition)
-{
-    const DWORD started = ::GetTickCount();
-    while (!condition()) {
-        if (::GetTickCount() - started > bounds::kStepMs)
-            return false;
-        ::Sleep(10);
-    }
-    return true;
-}
-
 std::wstring windowText(HWND window)
 {
     const auto length = sendBounded(window, WM_GETTEXTLENGTH, 0, 0);

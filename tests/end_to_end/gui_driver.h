@@ -3,6 +3,7 @@
 // its file dialog. Every wait is bounded and fails the test when it runs out.
 #pragma once
 
+#include "support.h"
 #include "unique.h"
 #include "wait_bounds.h"
 
@@ -41,10 +42,6 @@ std::wstring windowText(HWND window);
 std::wstring windowClass(HWND window);
 // A control's rectangle in its parent's client coordinates.
 RECT childRect(HWND control);
-
-// Whether the condition becomes true, looked at until it does or the bound
-// of a step (tests/wait_bounds.h) has passed.
-bool eventually(const std::function<bool()>& condition);
 
 // Ends every process of this session whose image is the file exe, under any
 // of its names, and waits until each has ended; returns how many there were.

@@ -68,6 +68,18 @@ protected:
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}));
     }
 
+    // Whether the game folder holds the whole pair of version 'A' or 'B'.
+    bool holdsPair(wchar_t version) const
+    {
+        const auto contents = game.contents();
+        const auto holds = [&](const wchar_t* file, const wchar_t* payload) {
+            const auto found = contents.find(file);
+            return found != contents.end() &&
+                   found->second == payloadBytes((payload + std::wstring(1, version)).c_str());
+        };
+        return holds(L"ET.exe", L"ET_") && holds(L"ETDED.exe", L"ETDED_");
+    }
+
     // The game folder holds both executables of version 'A' or 'B'.
     void expectInstalled(wchar_t version)
     {

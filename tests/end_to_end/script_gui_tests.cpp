@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace kestrune::test {
 namespace {
@@ -29,6 +30,25 @@ protected:
         writeFile(game / L"ETDED.exe", payloadBytes(server));
     }
     std::wstring quotedGame() const { return quoteArgument(game.path()); }
+
+    // "/S /A" and "/S /B", each with its folder, started together as a
+    // launcher and a scheduled task may start them; letGo, after heldMs, is
+    // when the program holding the server lets it go. Their runs, A's first.
+    std::pair<ScriptedRun, ScriptedRun> switchBothWays(const std::wstring& folderA,
+                                                       const std::wstring& folderB, DWORD heldMs,
+                                                       const std::function<void()>& letGo)
+    {
+        ScriptedRun runA, runB;
+        std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + folderA}); });
+        std::thread task([&] { runB = runAsScript(programUnderTest(), {L"/S /B " + folderB}); });
+        ::Sleep(heldMs);
+        letGo();
+        launcher.join();
+        task.join();
+        EXPECT_EQ(runA.exitCode, 0u) << runA.errors;
+        EXPECT_EQ(runB.exitCode, 0u) << runB.errors;
+        return {runA, runB};
+    }
 };
 
 TEST_F(ScriptTest, SilentRunEndsByItselfWithEachOutcome)
@@ -167,24 +187,10 @@ TEST_F(ScriptTest, TwoSwitchesAtOnceLeaveOneVersion)
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(scanner);
-        ScriptedRun runA, runB;
-        std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}); });
-        std::thread task([&] { runB = runAsScript(programUnderTest(), {L"/S /B " + quotedGame()}); });
-        ::Sleep(1000);
-        scanner.reset();
-        launcher.join();
-        task.join();
-
-        EXPECT_EQ(runA.exitCode, 0u) << runA.errors;
-        EXPECT_EQ(runB.exitCode, 0u) << runB.errors;
-        const auto contents = game.contents();
+        switchBothWays(quotedGame(), quotedGame(), 1000, [&] { scanner.reset(); });
         EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))
             << "no backup of our own files, no temporary file";
-        const bool allA = contents.at(L"ET.exe") == payloadBytes(L"ET_A") &&
-                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_A");
-        const bool allB = contents.at(L"ET.exe") == payloadBytes(L"ET_B") &&
-                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
-        EXPECT_TRUE(allA || allB) << "a mixed pair";
+        EXPECT_TRUE(holdsPair(L'A') || holdsPair(L'B')) << "a mixed pair";
     }
 }
 
@@ -211,23 +217,9 @@ TEST_F(ScriptTest, TwoSwitchesThroughTwoNamesOfTheFolderLeaveOneVersion)
             ASSERT_TRUE(::DeleteFileW((game / name).c_str()));
         holdVersion(L"ET_B", L"ETDED_A");
         std::optional<FileHolder> server(std::in_place, game / L"ETDED.exe");
-        ScriptedRun runA, runB;
-        std::thread launcher([&] { runA = runAsScript(programUnderTest(), {L"/S /A " + quotedGame()}); });
-        std::thread task([&] {
-            runB = runAsScript(programUnderTest(), {L"/S /B " + quoteArgument(second.path())});
-        });
-        ::Sleep(1800);
-        server.reset();
-        launcher.join();
-        task.join();
-
-        EXPECT_EQ(runA.exitCode, 0u) << runA.errors;
-        EXPECT_EQ(runB.exitCode, 0u) << runB.errors;
-        const auto contents = game.contents();
-        const bool allA = contents.at(L"ET.exe") == payloadBytes(L"ET_A") &&
-                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_A");
-        const bool allB = contents.at(L"ET.exe") == payloadBytes(L"ET_B") &&
-                          contents.at(L"ETDED.exe") == payloadBytes(L"ETDED_B");
+        const auto [runA, runB] = switchBothWays(quotedGame(), quoteArgument(second.path()), 1800,
+                                                 [&] { server.reset(); });
+        const bool allA = holdsPair(L'A'), allB = holdsPair(L'B');
         endedA += allA;
         endedB += allB;
         if (!allA && !allB && runA.exitCode == 0 && runB.exitCode == 0)

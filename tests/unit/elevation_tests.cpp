@@ -17,6 +17,7 @@
 #include "process/system_library.h"
 #include "support.h"
 #include "switch/install.h"
+#include "unit/administrator_fixture.h"
 #include "unit/fake_boxes.h"
 #include "unit/fake_prompts.h"
 
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,23 +85,6 @@ void refusedForRights(bool, const std::wstring&, Prompts&)
     throw AccessDenied(L"Impossible de créer le fichier \"ET.exe\". Refusé");
 }
 
-// The current folder for a while, as a prompt's; the one before given back
-// at the end.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::wstring& folder) : before_(fullPathOf(L"."))
-    {
-        if (!::SetCurrentDirectoryW(folder.c_str()))
-            throw std::runtime_error("cannot go to " + narrow(folder));
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-    ~CurrentFolder() { ::SetCurrentDirectoryW(before_.c_str()); }
-
-private:
-    std::wstring before_;
-};
-
 class ElevationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,14 +96,9 @@ protected:
         seams::finalPathName = finalPathOnTheShare;
         starts.clear();
     }
-    void TearDown() override
-    {
-        seams::installVersion = installVersion;
-        seams::isElevated = isElevated;
-        seams::shellExecuteEx = nullptr;
-        seams::driveType = ::GetDriveTypeW;
-        seams::finalPathName = ::GetFinalPathNameByHandleW;
-    }
+
+private:
+    const AdministratorSeams restored_;
 };
 
 // Started from the mapped drive, in a prompt at the second letter's root, on

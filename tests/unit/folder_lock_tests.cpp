@@ -112,16 +112,16 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
 {
     seams::folderLockWaitMs = 1000;
     enum class Holder { Switch, Program };
+    // Held for less than the wait, the switch goes through.
     struct Case {
         const char* what;
         Holder holder;
         DWORD heldMs;
-        bool switches;
     };
     const Case cases[] = {
-        {"a switch that ends in time", Holder::Switch, 300, true},
-        {"a switch that outlasts the wait", Holder::Switch, 3000, false},
-        {"a program that leaves its lock behind in time", Holder::Program, 300, true},
+        {"a switch that ends in time", Holder::Switch, 300},
+        {"a switch that outlasts the wait", Holder::Switch, 3000},
+        {"a program that leaves its lock behind in time", Holder::Program, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +151,7 @@ TEST_F(InUseTest, OneSwitchAtATimePerFolder)
         ASSERT_FALSE(listener.heard.empty());
         EXPECT_EQ(listener.heard[0].kind, Awaited::Kind::OtherSwitch);
         EXPECT_EQ(listener.heard.back().kind, Awaited::Kind::Nothing);
-        if (c.switches) {
+        if (c.heldMs < seams::folderLockWaitMs) {
             EXPECT_EQ(failure.text, L"(no failure)");
             expectVersionB();
             EXPECT_EQ(game.entries(), (std::vector<std::wstring>{L"ET.exe", L"ETDED.exe"}))

@@ -118,7 +118,8 @@ TEST_F(InstallTest, FileThatCannotBeReplacedFailsTheSwitchWithNothingWritten)
 // client is refused with nothing holding it, so it is not waited for and is
 // no file in use, but a want of rights. What the switch made there and
 // could not remove is named after the failure, every file of it: the
-// backups as kept, the temporary files as left. Once the folder lets go,
+// backups as kept, the temporary files as left; the folder's hidden lock
+// stays too, unnamed, and is the next switch's lock. Once the folder lets go,
 // the next switch removes the temporary files and keeps those backups,
 // second names of the player's files, as its own.
 TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
@@ -145,7 +146,7 @@ TEST_F(InUseTest, FolderThatKeepsWhatIsMadeInItIsNoFileInUse)
                   L"Fichiers temporaires laissés : ET.exe" + temporary + L", ETDED.exe" + temporary);
     EXPECT_EQ(entries, (std::vector<std::wstring>{L"ET.exe", L"ET.exe.bak", L"ET.exe" + temporary,
                                                   L"ETDED.exe", L"ETDED.exe.bak",
-                                                  L"ETDED.exe" + temporary}));
+                                                  L"ETDED.exe" + temporary, kFolderLockName}));
     EXPECT_EQ(readFile(game / L"ET.exe"), oldClient);
     EXPECT_EQ(readFile(game / L"ET.exe.bak"), oldClient);
     EXPECT_EQ(readFile(game / L"ETDED.exe"), oldServer);

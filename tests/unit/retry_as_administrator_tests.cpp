@@ -15,6 +15,7 @@
 #include "support.h"
 #include "switch/install.h"
 #include "texts.h"
+#include "unit/administrator_fixture.h"
 #include "unit/fake_boxes.h"
 #include "unit/fake_prompts.h"
 
@@ -67,14 +68,10 @@ protected:
         };
         copies.clear();
     }
-    void TearDown() override
-    {
-        seams::installVersion = installVersion;
-        seams::isElevated = isElevated;
-        seams::runElevatedCopy = runElevatedCopy;
-        seams::driveType = ::GetDriveTypeW;
-        GameFolder.clear();
-    }
+    void TearDown() override { GameFolder.clear(); }
+
+private:
+    const AdministratorSeams restored_;
 };
 
 TEST_F(AdministratorOfferTest, OnlyAWantOfRightsHereIsOffered)

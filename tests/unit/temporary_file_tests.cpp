@@ -106,8 +106,12 @@ TEST_F(FolderStateTest, LeftoversUnderThisProcessIdAreRemovedButNotTheNewFile)
 // while the other one has it, it is left there; the player's client, read
 // back in place, lets its backup go.
 HANDLE keptOpen = INVALID_HANDLE_VALUE;
-DWORD clientRenameError = 0;
-bool clientRenameDone = true;
+// What the redirector does with the client's rename, and the error it reports.
+struct RenameReported {
+    bool done;
+    DWORD error;
+};
+RenameReported clientRename{true, 0};
 BOOL WINAPI keepTheClientsFileOpen(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
                                    DWORD size)
 {
@@ -115,9 +119,9 @@ BOOL WINAPI keepTheClientsFileOpen(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, 
         return ::SetFileInformationByHandle(file, kind, info, size);
     ::DuplicateHandle(::GetCurrentProcess(), file, ::GetCurrentProcess(), &keptOpen, 0, FALSE,
                       DUPLICATE_SAME_ACCESS);
-    if (clientRenameDone && !::SetFileInformationByHandle(file, kind, info, size))
+    if (clientRename.done && !::SetFileInformationByHandle(file, kind, info, size))
         return FALSE;
-    ::SetLastError(clientRenameError);
+    ::SetLastError(clientRename.error);
     return FALSE;
 }
 BOOL WINAPI noFileName(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size)
@@ -134,30 +138,30 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
     struct Case {
         const char* what;
         std::vector<std::byte> client;
-        bool done;
-        DWORD error;
+        RenameReported rename;
         bool handleTells;
         DWORD exitCode;
     };
     const std::vector<std::byte> clientA = payloadBytes(L"ET_A");
     const Case cases[] = {
-        {"done, told by the handle", clientA, true, ERROR_UNEXP_NET_ERR, true, exit_code::kSuccess},
-        {"done, an unknown client, told by the handle", oldClient, true, ERROR_UNEXP_NET_ERR, true,
+        {"done, told by the handle", clientA, {true, ERROR_UNEXP_NET_ERR}, true,
          exit_code::kSuccess},
-        {"done or not, untold", clientA, true, ERROR_UNEXP_NET_ERR, false, exit_code::kHalfSwitch},
-        {"done or not, an unknown client, untold", oldClient, true, ERROR_UNEXP_NET_ERR, false,
+        {"done, an unknown client, told by the handle", oldClient, {true, ERROR_UNEXP_NET_ERR},
+         true, exit_code::kSuccess},
+        {"done or not, untold", clientA, {true, ERROR_UNEXP_NET_ERR}, false,
          exit_code::kHalfSwitch},
-        {"not done, refused outright", oldClient, false, ERROR_ALREADY_EXISTS, true,
+        {"done or not, an unknown client, untold", oldClient, {true, ERROR_UNEXP_NET_ERR}, false,
+         exit_code::kHalfSwitch},
+        {"not done, refused outright", oldClient, {false, ERROR_ALREADY_EXISTS}, true,
          exit_code::kFailure},
-        {"not done, the outcome unknown", oldClient, false, ERROR_WRITE_PROTECT, true,
+        {"not done, the outcome unknown", oldClient, {false, ERROR_WRITE_PROTECT}, true,
          exit_code::kFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startWith(c.client, payloadBytes(L"ETDED_A"));
         const Files before = game.contents();
-        clientRenameDone = c.done;
-        clientRenameError = c.error;
+        clientRename = c.rename;
         prompts.messages.clear();
         seams::setFileInformation = keepTheClientsFileOpen;
         if (!c.handleTells)
@@ -175,11 +179,11 @@ TEST_F(InUseTest, ClientsRenameReportedFailedIsToldByItsHandle)
         if (unknown)
             after[L"ET.exe.bak"] = oldClient;
         const std::wstring failure =
-            texts::cannotCreateFile(game / L"ET.exe", systemErrorText(c.error));
-        if (!c.done) {
+            texts::cannotCreateFile(game / L"ET.exe", systemErrorText(c.rename.error));
+        if (!c.rename.done) {
             EXPECT_EQ(boxes.errors, std::vector<std::wstring>{failure});
             Files files = game.contents();
-            if (c.error == ERROR_WRITE_PROTECT) {
+            if (c.rename.error == ERROR_WRITE_PROTECT) {
                 const auto left = std::find_if(files.begin(), files.end(), [](const auto& file) {
                     return file.first.rfind(L"ET.exe.kestrune-", 0) == 0;
                 });
