@@ -1,6 +1,7 @@
 #include "command_line/command_line.h"
 
 #include "administrator/offer_parameters.h"
+#include "files/path.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -22,8 +23,6 @@ bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b)
             return false;
     return true;
 }
-
-bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 constexpr std::wstring_view kBlanks = L" \t";
 
@@ -60,11 +59,8 @@ void appendAsTyped(std::wstring_view argument, std::vector<std::wstring>& argume
 
 bool isAbsoluteFolder(std::wstring_view folder)
 {
-    const bool drivePath = folder.size() >= 3 && isDriveLetter(folder[0]) && folder[1] == L':' &&
-                           (folder[2] == L'\\' || folder[2] == L'/');
-    const bool uncPath = folder.size() > 2 && folder[0] == L'\\' && folder[1] == L'\\';
     // No file or folder name of Windows holds a quote.
-    return (drivePath || uncPath) && folder.find(L'"') == std::wstring_view::npos;
+    return isAbsolutePath(folder) && folder.find(L'"') == std::wstring_view::npos;
 }
 
 CommandLine parseCommandLine(std::span<const wchar_t* const> given)

@@ -39,8 +39,8 @@ struct CommandLine {
 // is read as typed, and so is what followed it.
 CommandLine parseCommandLine(std::span<const wchar_t* const> arguments);
 
-// X:\... (or X:/...) and \\server\share\...: a folder that means the same
-// whatever the current folder and drive.
+// A folder that means the same whatever the current folder and drive
+// (files/path.h, isAbsolutePath), and holds no quote.
 bool isAbsoluteFolder(std::wstring_view folder);
 
 }  // namespace kestrune
