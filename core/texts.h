@@ -2,6 +2,7 @@
 // French texts, kept exactly as players know them, spelling included.
 #pragma once
 
+#include "long_path.h"
 #include "strings.h"
 
 #include <span>
@@ -170,20 +171,9 @@ inline std::wstring resourceNotFound(std::wstring_view name)
     return L"Ressource " + std::wstring(name) + L" non trouvée";
 }
 
-// A path as the player knows it: without the prefix that lets Windows take
-// a long one (\\?\C:\... as C:\..., \\?\UNC\server\... as \\server\...).
-inline std::wstring shownPath(std::wstring_view path)
-{
-    if (path.starts_with(L"\\\\?\\UNC\\"))
-        return L"\\\\" + std::wstring(path.substr(8));
-    if (path.starts_with(L"\\\\?\\") && path.size() >= 6 && path[5] == L':')
-        return std::wstring(path.substr(4));
-    return std::wstring(path);
-}
-
 inline std::wstring cannotCreateFile(std::wstring_view fullPath, std::wstring_view systemText)
 {
-    return L"Impossible de créer le fichier \"" + shownPath(fullPath) + L"\". " +
+    return L"Impossible de créer le fichier \"" + withoutLongPathPrefix(fullPath) + L"\". " +
            std::wstring(systemText);
 }
 
@@ -195,7 +185,7 @@ inline constexpr wchar_t kOtherSwitchRunning[] =
 // replace, and no right or wait would change that.
 inline std::wstring targetIsAFolder(std::wstring_view fullPath)
 {
-    return L"« " + shownPath(fullPath) +
+    return L"« " + withoutLongPathPrefix(fullPath) +
            L" » est un dossier et non le programme du jeu : rien n'a été écrit.";
 }
 

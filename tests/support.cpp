@@ -322,16 +322,12 @@ Function wineExport(const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
+// unixPathOf, for a command line of wide characters.
 std::wstring hostPathOf(const std::wstring& path)
 {
-    char* const converted =
-        wineExport<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name")(path.c_str());
-    if (!converted)
-        throw std::runtime_error("no host path for " + narrow(path));
+    const std::string converted = unixPathOf(path);
     wchar_t wide[MAX_PATH * 4];
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, converted, -1, wide, MAX_PATH * 4);
-    ::HeapFree(::GetProcessHeap(), 0, converted);
-    if (length == 0)
+    if (::MultiByteToWideChar(CP_UTF8, 0, converted.c_str(), -1, wide, MAX_PATH * 4) == 0)
         throw std::runtime_error("host path too long for " + narrow(path));
     return wide;
 }
@@ -492,12 +488,8 @@ RunningImage::~RunningImage()
 
 std::string unixPathOf(const std::wstring& path)
 {
-    using Fn = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        throw std::runtime_error("not running under Wine");
-    char* unix = toUnix(path.c_str());
+    char* const unix =
+        wineExport<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name")(path.c_str());
     if (!unix)
         throw std::runtime_error("no Linux path for " + narrow(path));
     std::string result = unix;
@@ -529,11 +521,8 @@ void runShell(const std::string& command)
         throw std::runtime_error("cannot run /bin/sh");
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
-    const DWORD started = ::GetTickCount();
-    bool done = false;
-    while (!(done = ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) &&
-           ::GetTickCount() - started < bounds::kStepMs)
-        ::Sleep(10);
+    const bool done = eventually(
+        [&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
     ::DeleteFileW(marker.c_str());
     if (!done)
         throw std::runtime_error("the shell command did not finish: " + command);

@@ -1,5 +1,7 @@
 #include "files/path.h"
 
+#include "long_path.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -13,24 +15,6 @@ size_t nameStart(std::wstring_view path)
 {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring_view::npos ? 0 : slash + 1;
-}
-
-// "\\?\C:\..." and "\\.\C:\..." as "C:\...", "\\?\UNC\server\share" as
-// "\\server\share" ("/" already read as "\"). Win32 takes a path with such a
-// prefix as it is, without resolving "." or "..": it is read here as the
-// path it names. A volume's GUID path or a device is left as it is.
-std::wstring withoutPrefix(std::wstring path)
-{
-    const std::wstring_view spelled = path;
-    if (!spelled.starts_with(L"\\\\?\\") && !spelled.starts_with(L"\\\\.\\") &&
-        !spelled.starts_with(L"\\??\\"))
-        return path;
-    const std::wstring_view rest = spelled.substr(4);
-    if (rest.size() >= 4 && sameNameIgnoringCase(rest.substr(0, 4), L"UNC\\"))
-        return L"\\\\" + std::wstring(rest.substr(4));
-    if (rest.size() >= 2 && rest[1] == L':')
-        return std::wstring(rest);
-    return path;
 }
 
 bool isDriveLetter(wchar_t c)
@@ -115,7 +99,9 @@ std::wstring absolutePath(const std::wstring& spelled)
 {
     std::wstring path = spelled;
     std::replace(path.begin(), path.end(), L'/', L'\\');
-    return fullPathOf(withoutPrefix(std::move(path)));
+    // Win32 takes a path with a long path's prefix as it is, without
+    // resolving "." or "..": it is read here as the path it names.
+    return fullPathOf(withoutLongPathPrefix(path));
 }
 
 std::wstring ownShareAsDrive(const std::wstring& path)

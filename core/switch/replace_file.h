@@ -31,8 +31,8 @@ public:
     // replaced (refused_file.h: in use, read-only, rights), or its folder is
     // gone; texts::targetIsAFolder when it is a folder. A file that already
     // holds the bytes is none of these: it is left as it is, even where it
-    // could not be written. The look holds nothing
-    // once it returns: the file is opened, read and closed again.
+    // could not be written. The look holds nothing once it returns: the file
+    // is opened, read and closed again.
     FileReplacement(Bytes bytes, const std::wstring& path,
                     std::optional<std::span<const Bytes>> recreatable);
     FileReplacement(const FileReplacement&) = delete;
@@ -83,8 +83,8 @@ public:
     // destructor would, and adds to backups and temporaries the file names
     // of what this replacement made that is seen still there after all (a
     // folder that lets files be made and not removed, a program holding the
-    // file): a backup made now and not committed, the temporary file. Nothing is left to do for
-    // the destructor.
+    // file): a backup made now and not committed, the temporary file.
+    // Nothing is left to do for the destructor.
     void letGo(std::vector<std::wstring>& backups, std::vector<std::wstring>& temporaries);
 
 private:

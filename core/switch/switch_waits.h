@@ -11,13 +11,14 @@
 // How long each wait lasts is set here, and nowhere else: the pauses between
 // tries on a held file (about 5 s in all, taken by refused_file.cpp), the
 // wait for another switch (10 s, its lock tried again every 50 ms,
-// folder_lock.cpp, which the tests shorten through its seam) and how long a wait lasts before the window says it
-// (0.5 s, window/switch_look.cpp), and how long the first change is held back
-// for the session's end to be told, once Windows asked whether it may end
-// (session/session_end.h). The players' guide (docs/guide-joueur.md) promises the
-// first two. The tests hold a file or the folder's lock for a switch to wait
-// out for a brief while (kBriefHoldMs, tests/wait_bounds.h), which must stay
-// beyond the third and under the first two:
+// folder_lock.cpp, which the tests shorten through its seam), how long a
+// wait lasts before the window says it (0.5 s, window/switch_look.cpp), and
+// how long the first change is held back for the session's end to be told,
+// once Windows asked whether it may end (session/session_end.h). The players'
+// guide (docs/guide-joueur.md) promises the first two. The tests hold a
+// file or the folder's lock for a switch to wait out for a brief while
+// (kBriefHoldMs, tests/wait_bounds.h), which must stay beyond the third and
+// under the first two:
 // tests/end_to_end/switch_waits_gui_tests.cpp checks it at compile time.
 #pragma once
 
